@@ -1,0 +1,358 @@
+#include "LayerSet.h"
+#include "TransientDetectorStep.h"
+#include "VoiceRendering.h"
+#include "HistoryStep.h"
+
+namespace
+{
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+constexpr float filterRedesignHz = 0.5f;
+
+float blockPeak (const juce::AudioBuffer<float>& buffer, int channels, int numSamples)
+{
+    float peak = 0.0f;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+    }
+
+    return peak;
+}
+} // namespace
+
+void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    currentSampleRate = sampleRate;
+
+    ringLength = corvane::lookAheadSamplesFor (sampleRate);
+    setLatencySamples (ringLength);
+
+    // Two ring channels whatever the layout: the engine uses at most two inputs.
+    lookAheadBuffer.setSize (2, ringLength);
+    lookAheadBuffer.clear();
+    ringWriteIndex = 0;
+    ringFill = 0;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        detectionFilters[c].coefficients = Coefficients::makeHighPass (sampleRate, 1800.0f);
+        detectionFilters[c].reset();
+        inputHighPass[c].coefficients = Coefficients::makeHighPass (sampleRate, 20.0f);
+        inputHighPass[c].reset();
+        inputLowPass[c].coefficients = Coefficients::makeLowPass (sampleRate, 20000.0f);
+        inputLowPass[c].reset();
+    }
+
+    resetDetectorState();
+    warmUpCounter = 0;
+    clearHitMemory();
+
+    resetRoundRobin();
+    seedRandomFromClock();
+
+    currentHighPassHz = 20.0f;
+    currentLowPassHz = 20000.0f;
+    auditionRequested.store (false, std::memory_order_relaxed);
+    stopAllVoices();
+
+    wasPlaying.store (false, std::memory_order_relaxed);
+    lastTimeValid = false;
+    lastTimeInSamples = -1;
+
+    const auto filesToReload = getLoadedFiles();
+
+    if (! filesToReload.isEmpty())
+        loadSampleFiles (filesToReload);
+
+    historyReadIndex.store (0, std::memory_order_relaxed);
+    historyWriteIndex.store (0, std::memory_order_relaxed);
+    resetHistoryFrameCounters();
+}
+
+void NewProjectAudioProcessor::resetDetectorState()
+{
+    fastEnvelope = 0.0f;
+    slowEnvelope = 0.0f;
+    transientEnvelope = 0.0f;
+    previousTransientEnvelope = 0.0f;
+    noiseFloor = 0.001f;
+    armed = true;
+    holdOffCounter = 0;
+    belowThresholdCount = 0;
+    std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
+    std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
+}
+
+void NewProjectAudioProcessor::clearHitMemory()
+{
+    minSinceHit = 0.0f;
+    samplesSinceHit = -1;
+    lastHitPeak = 0.0f;
+    lastHitGain = 0.0f;
+    hasLastHit = false;
+    levelingMemory = 0.0f;
+    levelingMemoryValid = false;
+    pendingHit = false;
+    pendingDelay = 0;
+    pendingPeakWindow = 0;
+    pendingPeak = 0.0f;
+    pendingIsFlam = false;
+    displayVelocity = 0.0f;
+    displayPosition = 0.0f;
+    displayFired = false;
+    displayVoiceStarted = false;
+    displayLayer = 0;
+    displaySample = 0;
+}
+
+void NewProjectAudioProcessor::resetForTransport()
+{
+    lookAheadBuffer.clear();
+    ringWriteIndex = 0;
+    ringFill = 0;
+
+    for (auto& f : detectionFilters)
+        f.reset();
+
+    resetDetectorState();
+    stopAllVoices();
+    warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
+    clearHitMemory();
+
+    if (juce::roundToInt ((double) params.rrReset->load (std::memory_order_relaxed)) == 1)
+        resetRoundRobin();
+    else
+        samplesSinceTrigger.store (0, std::memory_order_relaxed);
+
+    auditionRequested.store (false, std::memory_order_relaxed);
+    resetHistoryFrameCounters();
+}
+
+bool NewProjectAudioProcessor::handleTransport()
+{
+    bool playing = false;
+    bool hasTime = false;
+    std::int64_t time = 0;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            playing = position->getIsPlaying();
+
+            if (const auto samples = position->getTimeInSamples())
+            {
+                hasTime = true;
+                time = *samples;
+            }
+        }
+    }
+
+    const bool previous = wasPlaying.exchange (playing, std::memory_order_acq_rel);
+    // time + 16 < last, without overflowing when a host reports a time near the int64 limit.
+    const bool jumpBack = playing && previous && hasTime && lastTimeValid
+                          && time <= std::numeric_limits<std::int64_t>::max() - 16
+                          && time + 16 < lastTimeInSamples;
+
+    if ((playing && ! previous) || jumpBack)
+        resetForTransport();
+
+    if (! playing)
+    {
+        lastTimeValid = false;
+        lastTimeInSamples = -1;
+    }
+    else if (hasTime)
+    {
+        lastTimeInSamples = time;
+        lastTimeValid = true;
+    }
+
+    return playing;
+}
+
+corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    corvane::RawParameters p;
+    p.detail = params.detail->load (relaxed);
+    p.sensitivity = params.sensitivity->load (relaxed);
+    p.retrigger = params.retrigger->load (relaxed);
+    p.leveling = params.leveling->load (relaxed);
+    p.velocityCurve = params.velocityCurve->load (relaxed);
+    p.rrMode = params.rrMode->load (relaxed);
+    p.rrReset = params.rrReset->load (relaxed);
+    p.inputHPF = params.inputHPF->load (relaxed);
+    p.inputLPF = params.inputLPF->load (relaxed);
+    p.mix = params.mix->load (relaxed);
+    p.output = params.output->load (relaxed);
+    p.phaseInvert = params.phaseInvert->load (relaxed);
+    return p;
+}
+
+void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
+{
+    // A redesign allocates new coefficients; small moves are ignored to keep that rare.
+    if (std::abs (s.highPassHz - currentHighPassHz) > filterRedesignHz)
+    {
+        currentHighPassHz = s.highPassHz;
+        auto c = Coefficients::makeHighPass (currentSampleRate, currentHighPassHz);
+        inputHighPass[0].coefficients = c;
+        inputHighPass[1].coefficients = c;
+    }
+
+    if (std::abs (s.lowPassHz - currentLowPassHz) > filterRedesignHz)
+    {
+        currentLowPassHz = s.lowPassHz;
+        auto c = Coefficients::makeLowPass (currentSampleRate, currentLowPassHz);
+        inputLowPass[0].coefficients = c;
+        inputLowPass[1].coefficients = c;
+    }
+}
+
+void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
+{
+    stopAllVoices();
+    pendingHit = false;
+    auditionRequested.store (false, std::memory_order_relaxed);
+
+    if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    const float peak = blockPeak (buffer, std::min (numInputs, buffer.getNumChannels()), numSamples);
+    inputLevel.store (peak, std::memory_order_relaxed);
+    outputLevel.store (peak, std::memory_order_relaxed);
+}
+
+void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    handleTransport();
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = std::clamp (getTotalNumInputChannels(), 1, 2);
+    const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int c = numInputs; c < numOutputs; ++c)
+        buffer.clear (c, 0, numSamples);
+
+    if (buffer.getNumChannels() < 1)
+    {
+        inputLevel.store (0.0f, std::memory_order_relaxed);
+        outputLevel.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    if (params.bypass->load (std::memory_order_relaxed) > 0.5f)
+    {
+        processBypassed (buffer, numSamples, numInputs, numOutputs);
+        return;
+    }
+
+    const auto set = std::atomic_load (&layerSet);
+    blockSet = set.get();
+    blockNumLayers = set != nullptr ? (int) set->layers.size() : 0;
+    blockHasLayers = blockNumLayers > 0;
+
+    if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
+        stopAllVoices();
+
+    refreshVoiceSources();
+
+    block = corvane::computeBlockSettings (readParameters(), currentSampleRate, ringLength);
+    updateInputFilters (block);
+
+    if (blockHasLayers)
+        startPendingAudition();
+
+    processSamples (buffer, numSamples, std::min (numInputs, buffer.getNumChannels()), numOutputs);
+
+    blockSet = nullptr;
+    blockNumLayers = 0;
+    blockHasLayers = false;
+}
+
+void NewProjectAudioProcessor::startPendingAudition()
+{
+    if (! auditionRequested.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    const int requestedLayer = auditionLayer.load (std::memory_order_acquire);
+    const int requestedSample = auditionSample.load (std::memory_order_acquire);
+    const int layer = std::clamp (requestedLayer, 0, std::max (blockNumLayers - 1, 0));
+    const int nearest = findNearestLoadedLayer (layer);
+
+    if (nearest >= 0)
+        startVoice (nearest, requestedSample, 1.0f, 0);
+}
+
+void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
+{
+    const BlockSettings& s = block;
+    const float dryGain = 1.0f - s.mix;
+    const bool stereoDry = numInputs > 1;
+
+    const float* in[2] = { buffer.getReadPointer (0), numInputs > 1 ? buffer.getReadPointer (1) : nullptr };
+    float* outL = buffer.getWritePointer (0);
+    float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
+
+    float inputPeak = 0.0f;
+    float outputPeak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        roundRobinTimeoutStep();
+
+        float dry[2] = { 0.0f, 0.0f };
+        float filtered[2] = { 0.0f, 0.0f };
+        float level = 0.0f;
+
+        for (int c = 0; c < numInputs; ++c)
+        {
+            const float x = in[c][i];
+            inputPeak = std::max (inputPeak, std::abs (x));
+            const float y = inputLowPass[c].processSample (inputHighPass[c].processSample (x));
+            filtered[c] = y;
+            const float old = ring[c][ringWriteIndex];
+            ring[c][ringWriteIndex] = y;
+            dry[c] = ringFill < ringLength ? y : old;
+            level = std::max (level, std::abs (y));
+        }
+
+        if (ringFill < ringLength)
+            ++ringFill;
+
+        pendingHitStep (level);
+        const bool hit = detectorStep (level, filtered, numInputs);
+
+        float voiceLeft = 0.0f;
+        float voiceRight = 0.0f;
+
+        if (blockHasLayers)
+            renderVoices (voiceLeft, voiceRight);
+
+        const float leftDry = dry[0];
+        const float rightDry = stereoDry ? dry[1] : dry[0];
+        const float left = (dryGain * leftDry + voiceLeft * s.mix) * s.outputGain;
+        const float right = (dryGain * rightDry + voiceRight * s.mix) * s.outputGain;
+        outputPeak = std::max (outputPeak, std::max (std::abs (right), std::abs (left)));
+
+        outL[i] = left;
+
+        if (outR != nullptr)
+            outR[i] = right;
+
+        historyStep (level, hit);
+
+        ringWriteIndex = (ringWriteIndex + 1) % ringLength;
+    }
+
+    inputLevel.store (inputPeak, std::memory_order_relaxed);
+    outputLevel.store (outputPeak, std::memory_order_relaxed);
+}

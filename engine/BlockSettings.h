@@ -1,0 +1,188 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane
+{
+/** The 13 parameter values as read once per block (raw, in their own units). */
+struct RawParameters
+{
+    float detail = 0.67f;
+    float sensitivity = 0.5f;
+    float retrigger = 25.0f;
+    float leveling = 0.0f;
+    float velocityCurve = 0.0f;
+    float rrMode = 0.0f;
+    float rrReset = 1.0f;
+    float inputHPF = 20.0f;
+    float inputLPF = 20000.0f;
+    float mix = 1.0f;
+    float output = 0.0f;
+    float phaseInvert = 0.0f;
+};
+
+/** Sample count of a time: the single-precision product rounded to nearest, ties to even. */
+inline int roundSamples (float product) noexcept
+{
+    return juce::roundToInt ((double) product);
+}
+
+/** One-pole smoothing coefficient for a time constant in milliseconds at the given rate. */
+inline float onePoleCoefficient (float milliseconds, double sampleRate) noexcept
+{
+    const float t = (float) (std::max ((double) milliseconds * 0.001, 0.00001) * sampleRate);
+    return 1.0f - std::exp (-1.0f / t);
+}
+
+/** Threshold in dB over "detail": piecewise linear through (0,-26) (0.2,-19) (0.4,-15)
+    (0.6,-13.5) (0.8,-12.4) (1,-11.6); a breakpoint belongs to the lower segment. */
+inline float thresholdDbForDetail (float detail) noexcept
+{
+    float x0 = 0.0f, y0 = -26.0f, slope = 7.0f;
+
+    if (detail <= 0.2f)      { x0 = 0.0f; y0 = -26.0f; slope = 7.0f; }
+    else if (detail <= 0.4f) { x0 = 0.2f; y0 = -19.0f; slope = 4.0f; }
+    else if (detail <= 0.6f) { x0 = 0.4f; y0 = -15.0f; slope = 1.5f; }
+    else if (detail <= 0.8f) { x0 = 0.6f; y0 = -13.5f; slope = 1.1000004f; }
+    else                     { x0 = 0.8f; y0 = -12.4f; slope = 0.79999924f; }
+
+    return y0 + (detail - x0) / 0.2f * slope;
+}
+
+/** Sensitivity knob to detector amount, piecewise linear, clamped to 0..1. */
+inline float sensitivityAmountFor (float s) noexcept
+{
+    float a;
+
+    if (s <= 0.12f)      a = s * 0.1f;
+    else if (s <= 0.25f) a = (s - 0.12f) / 0.13f * 0.268f + 0.012f;
+    else if (s <= 0.78f) a = (s - 0.25f) / 0.53f * 0.42f + 0.28f;
+    else                 a = (s - 0.78f) / 0.22000003f * 0.3f + 0.7f;
+
+    return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+}
+
+/** Every value the block's per-sample steps use, derived once per block. */
+struct BlockSettings
+{
+    float rate = 44100.0f;
+
+    float detail = 0.0f;
+    float thresholdDb = 0.0f;
+    float thresholdGain = 0.0f;
+    float sensitivity = 0.0f;
+    float retriggerMs = 0.0f;
+    float leveling = 0.0f;
+    float velocityCurve = 0.0f;
+    int rrMode = 0;
+    int rrReset = 0;
+    float highPassHz = 20.0f;
+    float lowPassHz = 20000.0f;
+    float mix = 1.0f;
+    float outputGain = 1.0f;
+    bool phaseInvert = false;
+
+    int retriggerSamples = 1;
+    int shortWindowSamples = 1;
+    int peakSearchSamples = 1;
+    float sensitivityAmount = 0.0f;
+    float floorScale = 0.0f;
+    float riseFactor = 0.0f;
+    int rearmCount = 1;
+    float detectionThreshold = 0.0f;
+    float fastAttack = 0.0f, fastRelease = 0.0f;
+    float slowAttack = 0.0f, slowRelease = 0.0f;
+    float floorAttack = 0.0f, floorRelease = 0.0f;
+    float floorMinimum = 0.0f;
+    float transientAttack = 0.0f, transientRelease = 0.0f;
+    float ratioThreshold = 0.0f;
+    int onsetWindowSamples = 1;
+    int peakCollectSamples = 1;
+
+    // Rate-derived counts of the detector and the round robin.
+    int flamWindowSamples = 1;
+    int spacingSamples = 1;
+    int zoneSamples = 1;
+    int holdLimitSamples = 2;
+    int roundRobinTimeoutSamples = 1;
+
+    // Right-hand side of the detector's difference condition before the warm-up factor.
+    float differenceBase = 0.0f;
+};
+
+inline BlockSettings computeBlockSettings (const RawParameters& p, double sampleRate, int ringLength) noexcept
+{
+    BlockSettings s;
+    const float rate = (float) sampleRate;
+    s.rate = rate;
+
+    s.detail = p.detail < 0.0f ? 0.0f : std::min (1.0f, p.detail);
+    s.thresholdDb = thresholdDbForDetail (s.detail);
+    s.thresholdGain = juce::Decibels::decibelsToGain (s.thresholdDb);
+    s.sensitivity = p.sensitivity;
+    s.retriggerMs = p.retrigger;
+    s.leveling = std::clamp (p.leveling, 0.0f, 1.0f);
+    s.velocityCurve = std::clamp (p.velocityCurve, -1.0f, 1.0f);
+    s.rrMode = juce::roundToInt ((double) p.rrMode);
+    s.rrReset = juce::roundToInt ((double) p.rrReset);
+    s.highPassHz = std::clamp (p.inputHPF, 20.0f, 2000.0f);
+    s.lowPassHz = std::clamp (p.inputLPF, 1000.0f, 20000.0f);
+    s.mix = p.mix;
+    s.outputGain = juce::Decibels::decibelsToGain (p.output);
+    s.phaseInvert = p.phaseInvert > 0.5f;
+
+    s.retriggerSamples = std::max (1, roundSamples (rate * (std::max (20.0f, s.retriggerMs) * 0.001f)));
+    s.shortWindowSamples = std::max (1, roundSamples (rate * (std::clamp (s.retriggerMs, 3.0f, 16.5f) * 0.001f)));
+
+    s.peakSearchSamples = roundSamples (rate * 0.008f);
+    s.peakSearchSamples = s.peakSearchSamples < 1 ? 1 : std::min (s.peakSearchSamples, ringLength);
+
+    s.sensitivityAmount = sensitivityAmountFor (s.sensitivity);
+    s.floorScale = 1.05f - s.detail * 0.24999994f;
+    s.riseFactor = 1.9f - s.sensitivityAmount * 0.88f;
+    s.rearmCount = std::max (1, roundSamples ((float) s.shortWindowSamples * 0.5f));
+    s.detectionThreshold = (s.detail * 0.45000005f + 0.9f) * s.thresholdGain;
+
+    s.fastAttack = onePoleCoefficient (0.3f, sampleRate);
+    s.fastRelease = onePoleCoefficient (3.0f, sampleRate);
+    s.slowAttack = onePoleCoefficient (20.0f, sampleRate);
+    s.slowRelease = onePoleCoefficient (120.0f, sampleRate);
+    s.floorAttack = onePoleCoefficient (8.0f, sampleRate);
+    s.floorRelease = onePoleCoefficient (220.0f, sampleRate);
+    s.floorMinimum = std::max (s.detectionThreshold * 0.45f, 0.0005f);
+    s.transientAttack = onePoleCoefficient (0.2f, sampleRate);
+    s.transientRelease = onePoleCoefficient (2.5f, sampleRate);
+
+    s.ratioThreshold = (0.88f - s.sensitivityAmount * 0.73f) * (s.detail * 0.55f + 0.8f);
+    s.ratioThreshold = s.ratioThreshold < 0.14f ? 0.14f : std::min (s.ratioThreshold, 0.9f);
+
+    s.onsetWindowSamples = roundSamples (rate * 0.0025f);
+    s.onsetWindowSamples = s.onsetWindowSamples < 1 ? 1 : std::min (s.onsetWindowSamples, ringLength);
+    s.peakCollectSamples = std::max (1, roundSamples (rate * 0.0025f));
+
+    s.flamWindowSamples = std::max (1, roundSamples (rate * 0.035f));
+    s.spacingSamples = std::max (1, roundSamples (rate * 0.012f));
+    s.zoneSamples = std::max (1, roundSamples (rate * 0.04f));
+    s.holdLimitSamples = std::max (2 * s.retriggerSamples, roundSamples (rate * 0.08f));
+    s.roundRobinTimeoutSamples = std::max (1, roundSamples (rate * 0.45f));
+
+    s.differenceBase = (2.3f - s.sensitivityAmount * 1.3799999f)
+                       * (std::max (s.thresholdGain * 0.08f, 0.0003f) * (s.detail + 0.75f));
+    return s;
+}
+
+/** Look-ahead length: 10 ms rounded in double with ties to even, within 1..8192. */
+inline int lookAheadSamplesFor (double sampleRate) noexcept
+{
+    return std::clamp (juce::roundToInt (sampleRate * 0.01), 1, 8192);
+}
+
+/** Warm-up after a transport reset: 30 ms of eased thresholds. */
+inline int warmUpSamplesFor (float rate) noexcept
+{
+    return std::max (1, roundSamples (rate * 0.03f));
+}
+} // namespace corvane

@@ -1,0 +1,326 @@
+#include "LayerSet.h"
+#include "VelocityCurve.h"
+
+namespace
+{
+// -3 dB in single precision, computed once at load rather than on the audio thread.
+const float velocityGainScale = std::pow (10.0f, -0.15f);
+} // namespace
+
+void NewProjectAudioProcessor::fireTrigger()
+{
+    if (! pendingHit || ! blockHasLayers)
+        return;
+
+    const BlockSettings& s = block;
+    const bool flam = pendingIsFlam;
+    float amount = s.leveling;
+
+    // A flam keeps most of its own dynamics.
+    if (flam)
+        amount = amount * 0.15f;
+
+    const float levelled = applyLeveling (pendingPeak, amount);
+    float gain = computeVelocityGain (levelled, amount, flam);
+
+    const float measured = levelled < 0.0f ? 0.0f : (levelled > 1.0f ? 1.0f : levelled);
+
+    if (blockNumLayers <= 1)
+        amount = 0.0f;
+
+    float x = (1.0f - amount) * measured + amount;
+    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    x = corvane::applyVelocityCurve (x, s.velocityCurve);
+
+    const int top = std::max (blockNumLayers - 1, 0);
+    const float q = (float) top * x;
+    const int layer = std::clamp (juce::roundToInt ((double) q), 0, top);
+
+    // Level interpolation: scale the chosen layer towards the level between its neighbours.
+    if (blockNumLayers > 1 && blockSet->levels.size() == (size_t) blockNumLayers)
+    {
+        const auto& levels = blockSet->levels;
+        int lo = (int) std::floor (q);
+        int hi = 0;
+
+        if (lo < 0)
+        {
+            lo = 0;
+            hi = std::min (1, top);
+        }
+        else
+        {
+            lo = std::min (top, lo);
+            hi = std::min (top, lo + 1);
+        }
+
+        float f = q - (float) lo;
+        f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+
+        if (levels[(size_t) layer] > 0.0001f)
+        {
+            float ratio = ((levels[(size_t) hi] - levels[(size_t) lo]) * f + levels[(size_t) lo]) / levels[(size_t) layer];
+            ratio = ratio < 0.35f ? 0.35f : std::min (ratio, 2.5f);
+            gain = ratio * gain;
+        }
+    }
+
+    const int chosenLayer = findNearestLoadedLayer (layer);
+
+    if (chosenLayer < 0 || blockSet->layers[(size_t) chosenLayer].samples.empty())
+        return;
+
+    const int n = (int) blockSet->layers[(size_t) chosenLayer].samples.size();
+    auto& counter = roundRobinCounter[(size_t) chosenLayer];
+    auto& last = roundRobinLast[(size_t) chosenLayer];
+    int k = 0;
+
+    switch (s.rrMode)
+    {
+        case 1:
+            k = randomIndex (n);
+            break;
+
+        case 2:
+        {
+            const int previous = last.load (std::memory_order_relaxed);
+
+            if (n <= 1)
+                k = 0;
+            else if (previous < 0 || previous >= n)
+                k = randomIndex (n);
+            else if (n == 2)
+                k = previous == 0 ? 1 : 0;
+            else
+            {
+                const int r = randomIndex (n - 1);
+                k = r < previous ? r : r + 1;
+            }
+            break;
+        }
+
+        default:
+        {
+            const auto count = (unsigned int) counter.load (std::memory_order_relaxed);
+            k = (int) (count % (unsigned int) n);
+            counter.store ((int) (count + 1u), std::memory_order_relaxed);
+            break;
+        }
+    }
+
+    last.store (k, std::memory_order_relaxed);
+
+    if (! startVoice (chosenLayer, k, gain, pendingDelay))
+        return;
+
+    lastHitPeak = levelled;
+    lastHitGain = gain;
+    hasLastHit = true;
+
+    displayVelocity = pendingPeak < 0.0f ? 0.0f : (pendingPeak > 1.0f ? 1.0f : pendingPeak);
+    displayPosition = measured;
+    displayFired = true;
+
+    pendingHit = false;
+    pendingDelay = 0;
+    pendingPeakWindow = 0;
+    pendingPeak = 0.0f;
+    pendingIsFlam = false;
+}
+
+float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
+{
+    const float p = peak < 0.0f ? 0.0f : (peak > 1.5f ? 1.5f : peak);
+    float result = p;
+
+    const auto moveMemory = [this, p]
+    {
+        const float c = p > levelingMemory ? 0.28f : 0.08f;
+        levelingMemory = (p - levelingMemory) * c + levelingMemory;
+    };
+
+    if (amount > 0.0f && levelingMemoryValid)
+    {
+        result = (levelingMemory - p) * amount + p;
+        moveMemory();
+    }
+    else if (levelingMemoryValid)
+    {
+        moveMemory();
+    }
+    else
+    {
+        levelingMemory = p;
+        levelingMemoryValid = true;
+    }
+
+    return result < 0.0f ? 0.0f : (result > 1.5f ? 1.5f : result);
+}
+
+float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount, bool flam)
+{
+    float g = velocityGainScale * levelledPeak;
+    g = g < 0.0f ? 0.0f : (g > 1.2f ? 1.2f : g);
+
+    // Steadiness: hits of nearly equal strength keep nearly equal gain.
+    if (hasLastHit && ! flam)
+    {
+        const float r = levelledPeak / std::max (lastHitPeak, 0.0001f);
+
+        if (r >= 0.88f && r <= 1.14f)
+        {
+            const float lo = lastHitGain * 0.96f;
+            const float hi = lastHitGain * 1.04f;
+            g = g < lo ? lo : std::min (g, hi);
+        }
+    }
+
+    if (blockNumLayers > 1)
+        return g + (1.0f - g) * amount;
+
+    const float unit = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
+    return (1.0f - amount) * unit + amount;
+}
+
+int NewProjectAudioProcessor::findNearestLoadedLayer (int layer) const
+{
+    if (blockSet == nullptr || blockNumLayers <= 0)
+        return -1;
+
+    const auto hasSamples = [this] (int l) { return ! blockSet->layers[(size_t) l].samples.empty(); };
+
+    layer = std::clamp (layer, 0, blockNumLayers - 1);
+
+    if (hasSamples (layer))
+        return layer;
+
+    for (int d = 1; d < blockNumLayers; ++d)
+    {
+        if (layer - d >= 0 && hasSamples (layer - d))
+            return layer - d;
+
+        if (layer + d < blockNumLayers && hasSamples (layer + d))
+            return layer + d;
+    }
+
+    return -1;
+}
+
+NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (int layer, int sample) const
+{
+    VoiceSource source;
+
+    if (blockSet == nullptr || blockNumLayers <= 0)
+        return source;
+
+    const auto& samples = blockSet->layers[(size_t) std::clamp (layer, 0, blockNumLayers - 1)].samples;
+
+    if (samples.empty())
+        return source;
+
+    const auto& audio = samples[(size_t) std::clamp (sample, 0, (int) samples.size() - 1)].audio;
+    source.layerHasSamples = true;
+    source.frames = audio.getNumSamples();
+
+    if (audio.getNumChannels() > 0)
+    {
+        source.left = audio.getReadPointer (0);
+        source.right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+    }
+
+    return source;
+}
+
+void NewProjectAudioProcessor::refreshVoiceSources()
+{
+    for (int v = 0; v < numVoices; ++v)
+        voiceSources[(size_t) v] = voices[(size_t) v].active ? sourceFor (voices[(size_t) v].layer, voices[(size_t) v].sample)
+                                                             : VoiceSource {};
+}
+
+bool NewProjectAudioProcessor::startVoice (int layer, int sample, float gain, int delay)
+{
+    if (blockSet == nullptr || blockNumLayers <= 0)
+        return false;
+
+    layer = std::clamp (layer, 0, blockNumLayers - 1);
+    const auto& samples = blockSet->layers[(size_t) layer].samples;
+
+    if (samples.empty())
+        return false;
+
+    sample = std::clamp (sample, 0, (int) samples.size() - 1);
+    const int frames = samples[(size_t) sample].audio.getNumSamples();
+
+    if (frames <= 0)
+        return false;
+
+    const int slot = findVoiceToUse();
+    auto& voice = voices[(size_t) slot];
+    voice.gain = gain;
+    voice.active = true;
+    voice.position = 0;
+    voice.delay = std::max (delay, 0);
+    voice.length = frames;
+    voice.serial = nextVoiceSerial++;
+    voice.layer = layer;
+    voice.sample = sample;
+    voiceSources[(size_t) slot] = sourceFor (layer, sample);
+
+    displayVoiceStarted = true;
+    displayLayer = layer;
+    displaySample = sample;
+    samplesSinceTrigger.store (0, std::memory_order_relaxed);
+    return true;
+}
+
+int NewProjectAudioProcessor::findVoiceToUse() const
+{
+    int oldest = 0;
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        if (! voices[(size_t) v].active)
+            return v;
+
+        if (voices[(size_t) v].serial < voices[(size_t) oldest].serial)
+            oldest = v;
+    }
+
+    return oldest;
+}
+
+void NewProjectAudioProcessor::stopAllVoices()
+{
+    for (auto& voice : voices)
+        voice = Voice {};
+
+    voiceSources.fill ({});
+}
+
+std::uint32_t NewProjectAudioProcessor::nextRandom()
+{
+    return corvane::xorshift32 (randomState);
+}
+
+int NewProjectAudioProcessor::randomIndex (int n)
+{
+    return corvane::randomIndexFrom (randomState, n);
+}
+
+void NewProjectAudioProcessor::seedRandomFromClock()
+{
+    randomState = corvane::randomSeedFromMilliseconds (juce::Time::currentTimeMillis());
+}
+
+// Called by the audio thread and by a publishing thread; relaxed atomics keep it race-free.
+void NewProjectAudioProcessor::resetRoundRobin()
+{
+    for (int l = 0; l < maxLayers; ++l)
+    {
+        roundRobinCounter[(size_t) l].store (0, std::memory_order_relaxed);
+        roundRobinLast[(size_t) l].store (-1, std::memory_order_relaxed);
+    }
+
+    samplesSinceTrigger.store (0, std::memory_order_relaxed);
+}

@@ -1,0 +1,106 @@
+#include "LayerSet.h"
+
+void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& entries)
+{
+    std::vector<corvane::GroupingKey> keys;
+    keys.reserve (entries.size());
+
+    for (const auto& e : entries)
+        keys.push_back ({ e.rms, e.velocityTag, e.roundRobinTag, e.path.getFileName() });
+
+    const auto plan = corvane::groupIntoLayers (keys);
+
+    auto set = std::make_shared<LayerSet>();
+    set->layers.resize (plan.layers.size());
+    set->levels = plan.levels;
+
+    juce::Array<juce::File> files;
+
+    for (size_t l = 0; l < plan.layers.size(); ++l)
+    {
+        auto& samples = set->layers[l].samples;
+        samples.reserve (plan.layers[l].size());
+
+        for (int index : plan.layers[l])
+        {
+            auto& entry = entries[(size_t) index];
+            samples.push_back ({ std::move (entry.audio), entry.fileSampleRate, entry.path });
+            files.add (entry.path);
+        }
+    }
+
+    // One publication at a time, so the set, the file list and the folder always agree.
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+
+    updateOnsetPreview (entries);
+    loadedFiles = files;
+
+    resetRoundRobin();
+    auditionRequested.store (false, std::memory_order_release);
+    std::atomic_store (&layerSet, std::move (set));
+
+    if (! loadedFiles.isEmpty())
+    {
+        const auto folder = loadedFiles.getFirst().getParentDirectory();
+
+        if (folder.isDirectory())
+            lastDirectory = folder;
+    }
+
+    voicesResetRequested.store (true, std::memory_order_release);
+}
+
+NewProjectAudioProcessor::LayerInfo NewProjectAudioProcessor::getLayerInfo() const
+{
+    const auto set = std::atomic_load (&layerSet);
+    LayerInfo info;
+
+    if (set == nullptr)
+        return info;
+
+    for (const auto& layer : set->layers)
+    {
+        if (! layer.samples.empty())
+            ++info.numLayers;
+
+        info.maxSamplesPerLayer = std::max (info.maxSamplesPerLayer, (int) layer.samples.size());
+    }
+
+    return info;
+}
+
+std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getLayerSet() const
+{
+    return std::atomic_load (&layerSet);
+}
+
+juce::String NewProjectAudioProcessor::getSampleStatusText() const
+{
+    const auto files = getLoadedFiles();
+
+    if (files.isEmpty())
+        return "No sample loaded";
+
+    if (files.size() == 1 && files.getFirst().existsAsFile())
+        return files.getFirst().getFileName();
+
+    return juce::String (files.size()) + " layers loaded";
+}
+
+juce::Array<juce::File> NewProjectAudioProcessor::getLoadedFiles() const
+{
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+    return loadedFiles;
+}
+
+juce::File NewProjectAudioProcessor::getLastDirectory() const
+{
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+    return lastDirectory;
+}
+
+void NewProjectAudioProcessor::setLastDirectory (const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+    lastDirectory = folder;
+}

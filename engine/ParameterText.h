@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace corvane::parameterText
+{
+/** "a value below lo gives lo, any other value gives the smaller of itself and hi". */
+inline float limit (float value, float lo, float hi) noexcept
+{
+    return value < lo ? lo : (hi < value ? hi : value);
+}
+
+/** Up to six significant digits, as a default-formatted stream writes a double; always a point. */
+inline juce::String generalNumber (double value)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << value;
+    return juce::String (out.str());
+}
+
+inline juce::String oneDecimal (double value)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << std::fixed << std::setprecision (1) << value;
+    return juce::String (out.str());
+}
+
+inline juce::String wholeNumber (float value)
+{
+    return juce::String (juce::roundToInt (value));
+}
+
+inline float readNumber (const juce::String& text)
+{
+    return text.getFloatValue();
+}
+
+// Value-to-text and text-to-value pairs, one per unit kind.
+
+inline juce::String percentToText (float value)        { return generalNumber ((double) (value * 100.0f)) + " %"; }
+inline float percentFromText (const juce::String& t)    { return limit (readNumber (t) * 0.01f, 0.0f, 1.0f); }
+
+inline juce::String millisecondsToText (float value)   { return generalNumber ((double) value) + " ms"; }
+inline float millisecondsFromText (const juce::String& t) { return readNumber (t); }
+
+inline juce::String decibelsToText (float value)       { return oneDecimal ((double) value) + " dB"; }
+inline float decibelsFromText (const juce::String& t)   { return readNumber (t); }
+
+inline juce::String curveToText (float value)          { return wholeNumber (value * 100.0f); }
+inline float curveFromText (const juce::String& t)      { return limit (readNumber (t) * 0.01f, -1.0f, 1.0f); }
+
+inline juce::String hertzToText (float value)          { return wholeNumber (value) + "Hz"; }
+inline float hertzFromText (const juce::String& t)      { return limit (readNumber (t), 20.0f, 2000.0f); }
+
+inline juce::String kilohertzToText (float value)      { return oneDecimal ((double) (value * 0.001f)) + "kHz"; }
+
+inline float kilohertzFromText (const juce::String& text)
+{
+    auto t = text.toLowerCase().trim();
+    float hz = 0.0f;
+
+    if (t.endsWith ("khz"))
+        hz = readNumber (t.dropLastCharacters (3).trim()) * 1000.0f;
+    else
+        hz = readNumber (t);
+
+    return limit (hz, 1000.0f, 20000.0f);
+}
+} // namespace corvane::parameterText

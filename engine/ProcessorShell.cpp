@@ -1,0 +1,68 @@
+#include "LayerSet.h"
+
+NewProjectAudioProcessor::NewProjectAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::mono(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    params.detail = parameters.getRawParameterValue ("detail");
+    params.sensitivity = parameters.getRawParameterValue ("sensitivity");
+    params.retrigger = parameters.getRawParameterValue ("retrigger");
+    params.leveling = parameters.getRawParameterValue ("leveling");
+    params.velocityCurve = parameters.getRawParameterValue ("velocityCurve");
+    params.rrMode = parameters.getRawParameterValue ("rrMode");
+    params.rrReset = parameters.getRawParameterValue ("rrReset");
+    params.inputHPF = parameters.getRawParameterValue ("inputHPF");
+    params.inputLPF = parameters.getRawParameterValue ("inputLPF");
+    params.mix = parameters.getRawParameterValue ("mix");
+    params.output = parameters.getRawParameterValue ("output");
+    params.phaseInvert = parameters.getRawParameterValue ("phaseInvert");
+    params.bypass = parameters.getRawParameterValue ("bypass");
+
+    for (int i = 0; i < maxLayers; ++i)
+    {
+        roundRobinCounter[(size_t) i].store (0, std::memory_order_relaxed);
+        roundRobinLast[(size_t) i].store (0, std::memory_order_relaxed);
+    }
+
+    for (auto& point : onsetPreview)
+        point.store (0.0f, std::memory_order_relaxed);
+
+    // A one-sample ring until the first prepare, so a host that processes before preparing
+    // still gets a working (if unprepared) signal path instead of a crash.
+    lookAheadBuffer.setSize (2, 1);
+    lookAheadBuffer.clear();
+}
+
+NewProjectAudioProcessor::~NewProjectAudioProcessor() = default;
+
+const juce::String NewProjectAudioProcessor::getName() const { return "Corvane MP Trigger"; }
+void NewProjectAudioProcessor::releaseResources() {}
+double NewProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool NewProjectAudioProcessor::acceptsMidi() const { return false; }
+bool NewProjectAudioProcessor::producesMidi() const { return false; }
+bool NewProjectAudioProcessor::isMidiEffect() const { return false; }
+bool NewProjectAudioProcessor::hasEditor() const { return true; }
+int NewProjectAudioProcessor::getNumPrograms() { return 1; }
+int NewProjectAudioProcessor::getCurrentProgram() { return 0; }
+void NewProjectAudioProcessor::setCurrentProgram (int) {}
+const juce::String NewProjectAudioProcessor::getProgramName (int) { return {}; }
+void NewProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* NewProjectAudioProcessor::createEditor()
+{
+    // The framework's generic view stands in until the custom window exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto input = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainInputChannelSet();
+    return input.size() >= 1;
+}

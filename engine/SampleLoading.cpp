@@ -1,0 +1,115 @@
+#include "LayerSet.h"
+#include "SampleAnalysis.h"
+#include "SampleNameTags.h"
+
+namespace
+{
+// A sample longer than this (in frames times channels, about 512 MB of floats) is refused
+// rather than allowed to exhaust the host's memory; real drum samples are far shorter.
+constexpr long long maxSampleValues = 1LL << 27;
+
+long long resampledLength (int frames, double fromRate, double toRate)
+{
+    return std::max (1LL, (long long) std::round ((double) frames * (toRate / fromRate)));
+}
+} // namespace
+
+bool NewProjectAudioProcessor::loadSampleFile (const juce::File& file)
+{
+    return loadSampleFiles (juce::Array<juce::File> { file });
+}
+
+bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return false;
+
+    // The list may be our own loadedFiles: take a copy before anything can rewrite it.
+    const juce::Array<juce::File> list = files;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::vector<LoadedSampleEntry> entries;
+    entries.reserve ((size_t) list.size());
+
+    for (const auto& file : list)
+        decodeSampleFile (formats, file, entries);
+
+    if (entries.empty())
+        return false;
+
+    buildAndPublish (entries);
+    return true;
+}
+
+bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& formats,
+                                                 const juce::File& file,
+                                                 std::vector<LoadedSampleEntry>& entries) const
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return false;
+
+    const int numChannels = (int) reader->numChannels;
+    const int numSamples = (int) reader->lengthInSamples;
+    const double fileRate = reader->sampleRate;
+
+    if (numChannels <= 0 || numSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return false;
+
+    const double targetRate = currentSampleRate;
+    const bool resample = std::abs (fileRate - targetRate) > 0.5 && fileRate > 0.0 && targetRate > 0.0;
+    const long long storedFrames = resample ? resampledLength (numSamples, fileRate, targetRate) : numSamples;
+
+    if ((long long) numChannels * numSamples > maxSampleValues || (long long) numChannels * storedFrames > maxSampleValues)
+        return false;
+
+    LoadedSampleEntry entry;
+
+    try
+    {
+        entry.audio.setSize (numChannels, numSamples);
+        entry.audio.clear();
+        reader->read (&entry.audio, 0, numSamples, 0, true, true);
+
+        if (resample)
+            entry.audio = corvane::resampleBuffer (entry.audio, fileRate, targetRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    entry.fileSampleRate = fileRate;
+    entry.path = file;
+    entry.rms = corvane::computeRms (entry.audio);
+
+    const auto name = file.getFileNameWithoutExtension();
+    entry.velocityTag = corvane::parseTagNumber (name, corvane::velocityTags());
+    entry.roundRobinTag = std::max (0, corvane::parseTagNumber (name, corvane::roundRobinTags()));
+
+    entries.push_back (std::move (entry));
+    return true;
+}
+
+void NewProjectAudioProcessor::updateOnsetPreview (const std::vector<LoadedSampleEntry>& entries)
+{
+    size_t loudest = 0;
+
+    for (size_t e = 1; e < entries.size(); ++e)
+        if (entries[e].rms > entries[loudest].rms)
+            loudest = e;
+
+    float points[onsetPreviewPoints];
+    corvane::computeOnsetPreview (entries[loudest].audio, entries[loudest].fileSampleRate, points);
+
+    for (int k = 0; k < onsetPreviewPoints; ++k)
+        onsetPreview[(size_t) k].store (points[k], std::memory_order_relaxed);
+
+    onsetPreviewSize.store (onsetPreviewPoints, std::memory_order_release);
+}
