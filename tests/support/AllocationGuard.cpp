@@ -1,0 +1,123 @@
+#include "AllocationGuard.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+__attribute__ ((tls_model ("initial-exec"))) thread_local int armedDepth = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t allocations = 0;
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+constexpr bool newCounts = true;   // malloc is not interposed: count here
+#else
+constexpr bool newCounts = false;  // the interposed malloc counts
+#endif
+
+void* allocate (std::size_t size)
+{
+    if (newCounts && armedDepth > 0)
+        ++allocations;
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (newCounts && armedDepth > 0)
+        ++allocations;
+
+    const auto a = static_cast<std::size_t> (alignment);
+    const std::size_t rounded = (size + a - 1) / a * a;
+
+    if (void* p = std::aligned_alloc (a, rounded == 0 ? a : rounded))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+// The framework allocates audio buffers with malloc, not new: count those too. Sanitizer
+// builds keep their own malloc, so there only operator new is counted.
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    if (armedDepth > 0)
+        ++allocations;
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t n, std::size_t size)
+{
+    if (armedDepth > 0)
+        ++allocations;
+    return __libc_calloc (n, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    if (armedDepth > 0)
+        ++allocations;
+    return __libc_realloc (p, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    if (armedDepth > 0)
+        ++allocations;
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+{
+    if (armedDepth > 0)
+        ++allocations;
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : 12;
+}
+}
+#endif
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace corvane::test
+{
+AllocationGuard::AllocationGuard()
+{
+    if (armedDepth++ == 0)
+        allocations = 0;
+}
+
+AllocationGuard::~AllocationGuard()
+{
+    --armedDepth;
+}
+
+std::size_t AllocationGuard::count() const
+{
+    return allocations;
+}
+} // namespace corvane::test
