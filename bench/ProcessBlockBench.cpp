@@ -1,0 +1,172 @@
+// processBlock cost per input sample at 48 kHz: silence, and a dense drum track that keeps
+// all 16 voices busy, for mono and stereo input and several block sizes.
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <malloc.h>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+
+void initialiseJuce()
+{
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+}
+
+/** Four velocity layers of one-second stereo samples, written once into a temp folder. */
+const juce::Array<juce::File>& sampleFiles()
+{
+    static const juce::Array<juce::File> files = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-bench-samples");
+        folder.createDirectory();
+        juce::Array<juce::File> list;
+        juce::WavAudioFormat wav;
+
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            auto file = folder.getChildFile ("bench_v" + juce::String (layer + 1) + ".wav");
+            const int frames = (int) benchRate;
+            juce::AudioBuffer<float> audio (2, frames);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < frames; ++i)
+                    audio.setSample (c, i, (0.2f + 0.2f * (float) layer) * (float) std::exp (-i / (0.3 * benchRate))
+                                               * (float) std::sin (0.01 * i * (1 + c)));
+
+            file.deleteFile();
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
+                                                                                  benchRate, 2, 32, {}, 0));
+            writer->writeFromAudioSampleBuffer (audio, 0, frames);
+            list.add (file);
+        }
+
+        return list;
+    }();
+
+    return files;
+}
+
+/** Ten seconds of decaying noise hits every 50 ms with varying strength. */
+std::vector<float> drumTrack()
+{
+    const int length = (int) (benchRate * 10.0);
+    std::vector<float> signal ((size_t) length, 0.0f);
+    std::uint32_t seed = 12345;
+    const int spacing = (int) (benchRate * 0.05);
+
+    for (int start = spacing, n = 0; start < length; start += spacing, ++n)
+    {
+        const float peak = 0.3f + 0.6f * (float) ((n * 7) % 10) / 10.0f;
+
+        for (int i = 0; i < (int) (benchRate * 0.03) && start + i < length; ++i)
+        {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const float noise = (float) seed / 4294967295.0f * 2.0f - 1.0f;
+            signal[(size_t) (start + i)] += peak * (float) std::exp (-i / (benchRate * 0.006)) * noise;
+        }
+    }
+
+    return signal;
+}
+
+void runProcessBlock (benchmark::State& state, bool dense)
+{
+    initialiseJuce();
+    const int blockSize = (int) state.range (0);
+    const int inputs = (int) state.range (1);
+
+    NewProjectAudioProcessor processor;
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = inputs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (benchRate, blockSize);
+    processor.prepareToPlay (benchRate, blockSize);
+
+    const auto track = dense ? drumTrack() : std::vector<float> ((size_t) benchRate, 0.0f);
+
+    if (dense)
+        processor.loadSampleFiles (sampleFiles());
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    size_t position = 0;
+    int activeVoices = 0;
+    std::int64_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* out = buffer.getWritePointer (c);
+
+            for (int i = 0; i < blockSize; ++i)
+                out[i] = track[(position + (size_t) i) % track.size()];
+        }
+
+        position = (position + (size_t) blockSize) % track.size();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        if (dense)
+        {
+            for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
+                activeVoices += processor.getVoice (v).active ? 1 : 0;
+            ++blocks;
+        }
+    }
+
+    const auto samples = (double) state.iterations() * blockSize;
+    state.SetItemsProcessed ((std::int64_t) samples);
+    state.counters["x_realtime"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
+    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    if (dense && blocks > 0)
+        state.counters["mean_active_voices"] = (double) activeVoices / (double) blocks;
+}
+
+void BM_ProcessBlockSilence (benchmark::State& state) { runProcessBlock (state, false); }
+void BM_ProcessBlockDense16Voices (benchmark::State& state) { runProcessBlock (state, true); }
+
+void blockArgs (benchmark::internal::Benchmark* b)
+{
+    for (int inputs : { 1, 2 })
+        for (int block : { 32, 128, 512 })
+            b->Args ({ block, inputs });
+
+    b->ArgNames ({ "block", "inputs" });
+}
+
+BENCHMARK (BM_ProcessBlockSilence)->Apply (blockArgs);
+BENCHMARK (BM_ProcessBlockDense16Voices)->Apply (blockArgs);
+
+/** Bytes one processor instance holds without samples: the object plus what it allocates. */
+void BM_ProcessorInstanceMemory (benchmark::State& state)
+{
+    initialiseJuce();
+    std::size_t heapBytes = 0;
+
+    for (auto _ : state)
+    {
+        const auto before = mallinfo2().uordblks;
+        auto processor = std::make_unique<NewProjectAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (benchRate, 512);
+        processor->prepareToPlay (benchRate, 512);
+        heapBytes = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize (processor.get());
+    }
+
+    state.counters["sizeof_bytes"] = (double) sizeof (NewProjectAudioProcessor);
+    state.counters["heap_bytes_incl_object"] = (double) heapBytes;
+}
+
+BENCHMARK (BM_ProcessorInstanceMemory)->Iterations (3)->Unit (benchmark::kMillisecond);
+} // namespace
