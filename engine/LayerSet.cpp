@@ -10,6 +10,12 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
 
     const auto plan = corvane::groupIntoLayers (keys);
 
+    // One publication at a time, so the preview, the set, the file list and the folder always agree.
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+
+    // The preview reads the decoded buffers, so it must come before they move into the set.
+    updateOnsetPreview (entries);
+
     auto set = std::make_shared<LayerSet>();
     set->layers.resize (plan.layers.size());
     set->levels = plan.levels;
@@ -29,10 +35,6 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
         }
     }
 
-    // One publication at a time, so the set, the file list and the folder always agree.
-    const std::lock_guard<std::mutex> lock (fileStateMutex);
-
-    updateOnsetPreview (entries);
     loadedFiles = files;
 
     resetRoundRobin();
