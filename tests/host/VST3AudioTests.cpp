@@ -1,0 +1,140 @@
+// Audio through the VST3 interface: the look-ahead delay and bypass, as a DAW hears them.
+#include "HostTestSupport.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+using corvane::hosttest::openSession;
+
+namespace
+{
+struct RunCase
+{
+    double rate;
+    int inputs;
+    int blockSize;
+};
+
+/** The input band-limited by the default 20 Hz high-pass and 20 kHz low-pass, per channel. */
+juce::AudioBuffer<float> defaultFiltered (const juce::AudioBuffer<float>& input, double rate)
+{
+    juce::AudioBuffer<float> out (input);
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        juce::dsp::IIR::Filter<float> highPass (juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 20.0f));
+        juce::dsp::IIR::Filter<float> lowPass (juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, 20000.0f));
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            out.setSample (ch, i, lowPass.processSample (highPass.processSample (out.getSample (ch, i))));
+    }
+
+    return out;
+}
+
+/** Impulses in the filling ring and after it, over low noise; channel 1 differs from channel 0. */
+juce::AudioBuffer<float> probeSignal (int channels, int length, int ringLength)
+{
+    juce::AudioBuffer<float> input (channels, length);
+    juce::Random random (42);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < length; ++i)
+            input.setSample (ch, i, 0.01f * (random.nextFloat() - 0.5f));
+
+        input.setSample (ch, 5 + ch, 1.0f);
+        input.setSample (ch, 2 * ringLength + 37 + 3 * ch, -0.8f);
+    }
+
+    return input;
+}
+
+int latencyFor (double rate)
+{
+    return (int) std::lrint (rate * 0.01);
+}
+} // namespace
+
+TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
+{
+    const RunCase cases[] = { { 44100.0, 1, 512 }, { 48000.0, 2, 100 }, { 96000.0, 1, 1024 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.inputs) + " in, block " + juce::String (c.blockSize));
+        auto session = openSession (c.inputs, c.rate, c.blockSize);
+        ASSERT_NE (session, nullptr);
+
+        const auto ringLength = latencyFor (c.rate);
+        ASSERT_EQ (session->instance().getLatencySamples(), ringLength);
+
+        // Mix at 0: only the dry path is heard. The transport starts at the first block.
+        ASSERT_TRUE (session->setParameter ("Mix", 0.0f));
+        session->playHead().playing = true;
+        session->playHead().timeInSamples = 0;
+
+        const auto input = probeSignal (c.inputs, 4 * ringLength, ringLength);
+        const auto output = session->process (input);
+        const auto filtered = defaultFiltered (input, c.rate);
+        ASSERT_EQ (output.getNumChannels(), 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto source = juce::jmin (ch, c.inputs - 1);
+            int mismatches = 0;
+
+            for (int i = 0; i < output.getNumSamples(); ++i)
+            {
+                // While the ring fills after the transport start the dry signal is undelayed,
+                // so its first ringLength samples are heard twice.
+                const auto expected = filtered.getSample (source, i < ringLength ? i : i - ringLength);
+
+                if (output.getSample (ch, i) != expected && mismatches++ < 5)
+                    ADD_FAILURE() << "channel " << ch << " sample " << i << ": " << output.getSample (ch, i)
+                                  << " expected " << expected;
+            }
+
+            EXPECT_EQ (mismatches, 0) << "channel " << ch;
+        }
+
+        // The late impulse, plainly: quiet before its delayed arrival, clearly there on it (the
+    // 20 kHz low-pass spreads it most at 96 kHz).
+        const auto arrival = 2 * ringLength + 37 + ringLength;
+        EXPECT_LT (corvane::hosttest::peakOf (output, arrival - ringLength + 64, arrival), 0.05f);
+        EXPECT_GT (std::abs (output.getSample (0, arrival)), 0.1f);
+    }
+}
+
+TEST (VST3Audio, BypassPassesTheInputUndelayedWithMonoOnBothChannels)
+{
+    for (const int inputs : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (inputs) + " in");
+        auto session = openSession (inputs, 48000.0, 256);
+        ASSERT_NE (session, nullptr);
+
+        // The program's own "bypass" (the wrapper's host bypass is the last parameter).
+        session->instance().getParameters()[7]->setValue (1.0f);
+        session->playHead().playing = true;
+
+        const auto input = probeSignal (inputs, 3000, 480);
+        const auto output = session->process (input);
+        ASSERT_EQ (output.getNumChannels(), 2);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int mismatches = 0;
+
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                if (output.getSample (ch, i) != input.getSample (juce::jmin (ch, inputs - 1), i))
+                    ++mismatches;
+
+            EXPECT_EQ (mismatches, 0) << "channel " << ch;
+        }
+
+        // Bypass keeps the latency reported, so a DAW's compensation does not jump.
+        EXPECT_EQ (session->instance().getLatencySamples(), 480);
+    }
+}
