@@ -59,7 +59,7 @@ int latencyFor (double rate)
 
 TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
 {
-    const RunCase cases[] = { { 44100.0, 1, 512 }, { 48000.0, 2, 100 }, { 96000.0, 1, 1024 } };
+    const RunCase cases[] = {{44100.0, 1, 512}, {48000.0, 2, 100}, {96000.0, 1, 1024}};
 
     for (const auto& c : cases)
     {
@@ -100,7 +100,7 @@ TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
         }
 
         // The late impulse, plainly: quiet before its delayed arrival, clearly there on it (the
-    // 20 kHz low-pass spreads it most at 96 kHz).
+        // 20 kHz low-pass spreads it most at 96 kHz).
         const auto arrival = 2 * ringLength + 37 + ringLength;
         EXPECT_LT (corvane::hosttest::peakOf (output, arrival - ringLength + 64, arrival), 0.05f);
         EXPECT_GT (std::abs (output.getSample (0, arrival)), 0.1f);
@@ -109,7 +109,7 @@ TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
 
 TEST (VST3Audio, BypassPassesTheInputUndelayedWithMonoOnBothChannels)
 {
-    for (const int inputs : { 1, 2 })
+    for (const int inputs : {1, 2})
     {
         SCOPED_TRACE (juce::String (inputs) + " in");
         auto session = openSession (inputs, 48000.0, 256);

@@ -35,8 +35,7 @@ juce::AudioBuffer<float> drumSample (double rate)
     juce::AudioBuffer<float> audio (1, (int) (rate * 0.2));
 
     for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, 0.8f * std::exp (-(float) i / (float) (rate * 0.05))
-                                   * std::sin (juce::MathConstants<float>::twoPi * 200.0f * (float) i / (float) rate));
+        audio.setSample (0, i, 0.8f * std::exp (-(float) i / (float) (rate * 0.05)) * std::sin (juce::MathConstants<float>::twoPi * 200.0f * (float) i / (float) rate));
 
     return audio;
 }
@@ -73,8 +72,7 @@ TEST (VST3State, ComponentStateIsThePluginBlockFollowedByTheWrapperTrailer)
 
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
-    const auto length = (std::uint32_t) bytes[4] | (std::uint32_t) bytes[5] << 8 | (std::uint32_t) bytes[6] << 16
-                        | (std::uint32_t) bytes[7] << 24;
+    const auto length = (std::uint32_t) bytes[4] | (std::uint32_t) bytes[5] << 8 | (std::uint32_t) bytes[6] << 16 | (std::uint32_t) bytes[7] << 24;
     EXPECT_EQ (length, block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
@@ -91,12 +89,25 @@ TEST (VST3State, ParametersSurviveARoundTripIntoAFreshInstance)
     auto first = openSession();
     ASSERT_NE (first, nullptr);
 
-    struct Change { const char* name; const char* text; };
+    struct Change
+    {
+        const char* name;
+        const char* text;
+    };
     const Change changes[] = {
-        { "Detail", "25 %" }, { "Sensitivity", "80 %" }, { "ReTrigger", "100 ms" }, { "Leveling", "40 %" },
-        { "Mix", "50 %" }, { "Output", "-6.0 dB" }, { "Phase Invert", "On" }, { "Bypass", "On" },
-        { "Velocity Curve", "-30" }, { "RR Mode", "Random No-Repeat" }, { "RR Reset", "Threshold Timeout" },
-        { "Input HPF", "150Hz" }, { "Input LPF", "8.0kHz" },
+        {"Detail", "25 %"},
+        {"Sensitivity", "80 %"},
+        {"ReTrigger", "100 ms"},
+        {"Leveling", "40 %"},
+        {"Mix", "50 %"},
+        {"Output", "-6.0 dB"},
+        {"Phase Invert", "On"},
+        {"Bypass", "On"},
+        {"Velocity Curve", "-30"},
+        {"RR Mode", "Random No-Repeat"},
+        {"RR Reset", "Threshold Timeout"},
+        {"Input HPF", "150Hz"},
+        {"Input LPF", "8.0kHz"},
     };
 
     for (const auto& c : changes)
@@ -134,7 +145,8 @@ TEST (VST3State, ListedSampleLoadsAndIsTriggeredByALoudHitAfterEachRestore)
     corvane::host::initialiseHostFramework();
     auto folder = juce::File::createTempFile ("corvane-host");
     ASSERT_TRUE (folder.createDirectory());
-    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
+    const juce::ScopeGuard cleanUp{[&]
+                                   { folder.deleteRecursively(); }};
 
     const auto sample = folder.getChildFile ("kick.wav");
     ASSERT_TRUE (corvane::host::writeWav (sample, drumSample (48000.0), 48000.0, 24));
@@ -159,7 +171,7 @@ TEST (VST3State, ListedSampleLoadsAndIsTriggeredByALoudHitAfterEachRestore)
     ASSERT_NE (restored, nullptr);
     restored->setComponentState (loaded->getComponentState());
 
-    for (auto* session : { loaded.get(), restored.get() })
+    for (auto* session : {loaded.get(), restored.get()})
     {
         EXPECT_EQ (listedFiles (*session), sample.getFullPathName());
 

@@ -54,7 +54,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition() co
     info.setTimeInSamples (timeInSamples);
     info.setTimeInSeconds ((double) timeInSamples / sampleRate);
     info.setBpm (120.0);
-    info.setTimeSignature (TimeSignature {});
+    info.setTimeSignature (TimeSignature{});
     return info;
 }
 
@@ -62,7 +62,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition() co
 // Counts the hosted instance's latency notices, which arrive through the message loop.
 struct HostSession::LatencyListener : public juce::AudioProcessorListener
 {
-    explicit LatencyListener (std::atomic<int>& counterIn) : counter (counterIn) {}
+    explicit LatencyListener (std::atomic<int>& counterIn) :
+        counter (counterIn) {}
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
@@ -153,22 +154,25 @@ bool HostSession::offerArrangements (int inputChannels, int outputChannels)
 
     Steinberg::Vst::IAudioProcessor* audio = nullptr;
 
-    if (finder.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk
-        || audio == nullptr)
+    if (finder.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk || audio == nullptr)
         return false;
 
     const auto arrangementFor = [] (int channels) -> Steinberg::Vst::SpeakerArrangement
     {
         switch (channels)
         {
-            case 0: return Steinberg::Vst::SpeakerArr::kEmpty;
-            case 1: return Steinberg::Vst::SpeakerArr::kMono;
-            case 2: return Steinberg::Vst::SpeakerArr::kStereo;
-            default: return (Steinberg::Vst::SpeakerArrangement) ((1ull << juce::jmin (channels, 32)) - 1);
+            case 0:
+                return Steinberg::Vst::SpeakerArr::kEmpty;
+            case 1:
+                return Steinberg::Vst::SpeakerArr::kMono;
+            case 2:
+                return Steinberg::Vst::SpeakerArr::kStereo;
+            default:
+                return (Steinberg::Vst::SpeakerArrangement) ((1ull << juce::jmin (channels, 32)) - 1);
         }
     };
 
-    Steinberg::Vst::SpeakerArrangement previousIn {}, previousOut {};
+    Steinberg::Vst::SpeakerArrangement previousIn{}, previousOut{};
     audio->getBusArrangement (Steinberg::Vst::kInput, 0, previousIn);
     audio->getBusArrangement (Steinberg::Vst::kOutput, 0, previousOut);
 
@@ -297,8 +301,7 @@ juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState
     const auto size = componentState.getSize();
     const auto* bytes = static_cast<const char*> (componentState.getData());
 
-    if (size < magicSize + 2 * sizeof (std::uint64_t)
-        || std::memcmp (bytes + size - magicSize, wrapperTrailerMagic, magicSize) != 0)
+    if (size < magicSize + 2 * sizeof (std::uint64_t) || std::memcmp (bytes + size - magicSize, wrapperTrailerMagic, magicSize) != 0)
         return componentState;
 
     std::uint64_t privateSize = 0;
@@ -310,7 +313,7 @@ juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState
     if (privateSize > size - trailerSize)
         return componentState;
 
-    return { bytes, (size_t) (size - trailerSize - privateSize) };
+    return {bytes, (size_t) (size - trailerSize - privateSize)};
 }
 
 std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& block)
@@ -320,8 +323,13 @@ std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& bl
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
 {
+    auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
     if (reader == nullptr || reader->numChannels == 0)
         return false;
