@@ -1,4 +1,5 @@
 #include "LayerSet.h"
+#include "LayerChoice.h"
 #include "VelocityCurve.h"
 
 namespace
@@ -32,38 +33,12 @@ void NewProjectAudioProcessor::fireTrigger()
     x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
     x = corvane::applyVelocityCurve (x, s.velocityCurve);
 
-    const int top = std::max (blockNumLayers - 1, 0);
-    const float q = (float) top * x;
-    const int layer = std::clamp (juce::roundToInt ((double) q), 0, top);
+    const auto position = corvane::layerPositionFor (x, blockNumLayers);
+    const int layer = position.index;
 
     // Level interpolation: scale the chosen layer towards the level between its neighbours.
     if (blockNumLayers > 1 && blockSet->levels.size() == (size_t) blockNumLayers)
-    {
-        const auto& levels = blockSet->levels;
-        int lo = (int) std::floor (q);
-        int hi = 0;
-
-        if (lo < 0)
-        {
-            lo = 0;
-            hi = std::min (1, top);
-        }
-        else
-        {
-            lo = std::min (top, lo);
-            hi = std::min (top, lo + 1);
-        }
-
-        float f = q - (float) lo;
-        f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-
-        if (levels[(size_t) layer] > 0.0001f)
-        {
-            float ratio = ((levels[(size_t) hi] - levels[(size_t) lo]) * f + levels[(size_t) lo]) / levels[(size_t) layer];
-            ratio = ratio < 0.35f ? 0.35f : std::min (ratio, 2.5f);
-            gain = ratio * gain;
-        }
-    }
+        gain = corvane::levelInterpolationRatio (blockSet->levels, position) * gain;
 
     const int chosenLayer = findNearestLoadedLayer (layer);
 
@@ -187,23 +162,8 @@ int NewProjectAudioProcessor::findNearestLoadedLayer (int layer) const
     if (blockSet == nullptr || blockNumLayers <= 0)
         return -1;
 
-    const auto hasSamples = [this] (int l) { return ! blockSet->layers[(size_t) l].samples.empty(); };
-
-    layer = std::clamp (layer, 0, blockNumLayers - 1);
-
-    if (hasSamples (layer))
-        return layer;
-
-    for (int d = 1; d < blockNumLayers; ++d)
-    {
-        if (layer - d >= 0 && hasSamples (layer - d))
-            return layer - d;
-
-        if (layer + d < blockNumLayers && hasSamples (layer + d))
-            return layer + d;
-    }
-
-    return -1;
+    return corvane::nearestLoadedLayer (layer, blockNumLayers,
+                                        [this] (int l) { return ! blockSet->layers[(size_t) l].samples.empty(); });
 }
 
 NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (int layer, int sample) const
