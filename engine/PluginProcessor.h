@@ -88,6 +88,7 @@ public:
     const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
     bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
     bool hasPendingHit() const noexcept { return pendingHit; }
+    int getSamplesSinceHit() const noexcept { return samplesSinceHit; }
     std::uint32_t getRandomState() const noexcept { return randomState; }
     void setRandomState (std::uint32_t state) noexcept { randomState = state; }
     std::shared_ptr<const LayerSet> getLayerSet() const;
