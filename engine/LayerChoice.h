@@ -11,9 +11,9 @@ namespace corvane
 /** Where a shaped hit position x (0..1) falls among the velocity layers. */
 struct LayerPosition
 {
-    float q = 0.0f;  // continuous position, 0..top
-    int index = 0;   // nearest layer, ties to even
-    int top = 0;     // highest layer index
+    float q = 0.0f; // continuous position, 0..top
+    int index = 0;  // nearest layer, ties to even
+    int top = 0;    // highest layer index
 };
 
 inline LayerPosition layerPositionFor (float x, int numLayers) noexcept

@@ -59,9 +59,9 @@ TEST (HitToVoice, SteadinessHoldsTheGainOfNearlyEqualHitsWithinFourPercent)
 
     const Case cases[] = {
         { 0.50f, 0.52f, true },
-        { 0.50f, 0.56f, true },   // held at +4 %
-        { 0.50f, 0.46f, true },   // held at -4 %
-        { 0.50f, 0.62f, false },  // ratio 1.24: free
+        { 0.50f, 0.56f, true },  // held at +4 %
+        { 0.50f, 0.46f, true },  // held at -4 %
+        { 0.50f, 0.62f, false }, // ratio 1.24: free
         { 0.50f, 0.40f, false },
     };
 
@@ -189,14 +189,21 @@ TEST (HitToVoice, CycleModePlaysTheLayersSamplesInTurn)
     ASSERT_TRUE (h.processor().loadSampleFiles (roundRobinLayer (folder, 3)));
 
     const auto log = run (h, kicks (std::vector<float> (7, 0.6f)));
-    EXPECT_EQ (sampleSequence (log), (std::vector<int> { 0, 1, 2, 0, 1, 2, 0 }));
+    EXPECT_EQ (sampleSequence (log), (std::vector<int>{ 0, 1, 2, 0, 1, 2, 0 }));
     EXPECT_EQ (h.processor().getRoundRobinCounter (0), 7);
     EXPECT_EQ (h.processor().getRoundRobinLast (0), 0);
 }
 
 TEST (HitToVoice, RoundRobinRestartsOnlyOnTheResetsItsModeAllows)
 {
-    enum class Event { publish, prepare, transportStart, longSilence, shortSilence };
+    enum class Event
+    {
+        publish,
+        prepare,
+        transportStart,
+        longSilence,
+        shortSilence
+    };
 
     struct Case
     {
@@ -230,15 +237,27 @@ TEST (HitToVoice, RoundRobinRestartsOnlyOnTheResetsItsModeAllows)
         h.playHead().timeInSamples = 0;
 
         const auto before = run (h, kicks ({ 0.6f, 0.6f }));
-        ASSERT_EQ (sampleSequence (before), (std::vector<int> { 0, 1 }));
+        ASSERT_EQ (sampleSequence (before), (std::vector<int>{ 0, 1 }));
 
         switch (c.event)
         {
-            case Event::publish:        ASSERT_TRUE (h.processor().loadSampleFiles (files)); break;
-            case Event::prepare:        h.prepare (rate); break;
-            case Event::transportStart: h.playHead().playing = false; run (h, std::vector<float> (64, 0.0f)); h.playHead().playing = true; break;
-            case Event::longSilence:    run (h, std::vector<float> ((size_t) ms (1000), 0.0f)); break;
-            case Event::shortSilence:   run (h, std::vector<float> ((size_t) ms (100), 0.0f)); break;
+            case Event::publish:
+                ASSERT_TRUE (h.processor().loadSampleFiles (files));
+                break;
+            case Event::prepare:
+                h.prepare (rate);
+                break;
+            case Event::transportStart:
+                h.playHead().playing = false;
+                run (h, std::vector<float> (64, 0.0f));
+                h.playHead().playing = true;
+                break;
+            case Event::longSilence:
+                run (h, std::vector<float> ((size_t) ms (1000), 0.0f));
+                break;
+            case Event::shortSilence:
+                run (h, std::vector<float> ((size_t) ms (100), 0.0f));
+                break;
         }
 
         const auto after = run (h, kicks ({ 0.6f }));
@@ -281,7 +300,8 @@ TEST (HitToVoice, RandomModesDrawFromXorshiftAndNoRepeatNeverRepeats)
         return s;
     };
 
-    const auto pick = [&] (std::uint32_t& s, int n) { return (int) (((std::uint64_t) n * xorshift (s)) >> 32); };
+    const auto pick = [&] (std::uint32_t& s, int n)
+    { return (int) (((std::uint64_t) n * xorshift (s)) >> 32); };
 
     struct Case
     {

@@ -60,7 +60,7 @@ TEST (RealTimeSafety, SteadyStateBlocksNeverAllocateAndOnlyAFilterRedesignDoes)
         bursts.push_back ({ ms (10) + k * ms (24), 0.45f + 0.05f * (float) (k % 11) });
 
     const auto mono = burstTrain (ms (4000), bursts, HitShape::kick, 0.006);
-    const Signal input { mono, mono };
+    const Signal input{ mono, mono };
     const int blocks = (int) mono.size() / blockSize;
     juce::AudioBuffer<float> buffer (2, blockSize);
 
@@ -75,12 +75,18 @@ TEST (RealTimeSafety, SteadyStateBlocksNeverAllocateAndOnlyAFilterRedesignDoes)
     // Parameter moves that leave the input filters alone, auditions and a transport restart,
     // made between blocks as a host's other threads would.
     const std::pair<const char*, std::vector<float>> moves[] = {
-        { "detail", { 0.3f, 0.67f, 0.9f } },        { "sensitivity", { 0.2f, 0.5f, 0.8f } },
-        { "retrigger", { 5.0f, 8.0f, 30.0f } },     { "leveling", { 0.0f, 0.5f, 1.0f } },
-        { "velocityCurve", { -0.7f, 0.0f, 0.4f } }, { "rrMode", { 0.0f, 1.0f, 2.0f } },
-        { "rrReset", { 0.0f, 1.0f, 2.0f } },        { "mix", { 1.0f, 0.4f, 0.0f } },
-        { "output", { -6.0f, 0.0f, 3.0f } },        { "phaseInvert", { 0.0f, 1.0f, 0.0f } },
-        { "inputHPF", { 20.0f, 20.3f, 20.0f } },    { "inputLPF", { 20000.0f, 19999.6f, 20000.0f } },
+        { "detail", { 0.3f, 0.67f, 0.9f } },
+        { "sensitivity", { 0.2f, 0.5f, 0.8f } },
+        { "retrigger", { 5.0f, 8.0f, 30.0f } },
+        { "leveling", { 0.0f, 0.5f, 1.0f } },
+        { "velocityCurve", { -0.7f, 0.0f, 0.4f } },
+        { "rrMode", { 0.0f, 1.0f, 2.0f } },
+        { "rrReset", { 0.0f, 1.0f, 2.0f } },
+        { "mix", { 1.0f, 0.4f, 0.0f } },
+        { "output", { -6.0f, 0.0f, 3.0f } },
+        { "phaseInvert", { 0.0f, 1.0f, 0.0f } },
+        { "inputHPF", { 20.0f, 20.3f, 20.0f } },
+        { "inputLPF", { 20000.0f, 19999.6f, 20000.0f } },
     };
 
     std::size_t steadyAllocations = 0;

@@ -124,7 +124,13 @@ TEST (TransientDetector, RetriggerZoneAndFlamRulesByTheNumbers)
 {
     // Two short kicks `gap` ms apart. The second is either not found, found where it starts,
     // or held back to exactly the end of the 20 ms hold-off or of the 40 ms zone.
-    enum Second { none, natural, atHoldOffEnd, atZoneEnd };
+    enum Second
+    {
+        none,
+        natural,
+        atHoldOffEnd,
+        atZoneEnd
+    };
 
     struct Case
     {
@@ -136,24 +142,23 @@ TEST (TransientDetector, RetriggerZoneAndFlamRulesByTheNumbers)
     };
 
     const Case cases[] = {
-        { 5.0f, 14, 0.5f, atHoldOffEnd, true },  // never closer than 20 ms, however low the setting
-        { 5.0f, 26, 0.5f, natural, true },       // retrigger of 10 ms or less: no zone
+        { 5.0f, 14, 0.5f, atHoldOffEnd, true }, // never closer than 20 ms, however low the setting
+        { 5.0f, 26, 0.5f, natural, true },      // retrigger of 10 ms or less: no zone
         { 10.0f, 26, 0.5f, natural, true },
-        { 5.0f, 38, 0.5f, natural, false },      // beyond the 35 ms flam window
-        { 11.0f, 26, 0.5f, none, false },        // above 10 ms the 40 ms zone holds
+        { 5.0f, 38, 0.5f, natural, false }, // beyond the 35 ms flam window
+        { 11.0f, 26, 0.5f, none, false },   // above 10 ms the 40 ms zone holds
         { 11.0f, 32, 0.5f, atZoneEnd, false },
         { 25.0f, 14, 0.5f, none, false },
         { 25.0f, 32, 0.5f, atZoneEnd, false },
         { 25.0f, 48, 0.5f, natural, false },
-        { 5.0f, 26, 0.1f, none, false },         // low sensitivity keeps the zone even at 5 ms
+        { 5.0f, 26, 0.1f, none, false }, // low sensitivity keeps the zone even at 5 ms
         { 5.0f, 38, 0.1f, atZoneEnd, false },
         { 5.0f, 48, 0.1f, natural, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ("retrigger ") + juce::String (c.retriggerMs) + " gap " + juce::String (c.gapMs)
-                      + " sensitivity " + juce::String (c.sensitivity));
+        SCOPED_TRACE (juce::String ("retrigger ") + juce::String (c.retriggerMs) + " gap " + juce::String (c.gapMs) + " sensitivity " + juce::String (c.sensitivity));
         ProcessorHarness h (rate);
         TempFolder folder;
         loadTwoLayers (h, folder);

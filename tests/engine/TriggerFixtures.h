@@ -44,7 +44,11 @@ inline void addKick (std::vector<float>& signal, int start, float peak, std::uin
     }
 }
 
-enum class HitShape { kick, noise };
+enum class HitShape
+{
+    kick,
+    noise
+};
 
 /** Hits of one shape at the bursts' starts; noise bursts are the harness's decaying noise. */
 inline std::vector<float> burstTrain (int length, const std::vector<Burst>& bursts, HitShape shape = HitShape::kick,
@@ -117,7 +121,8 @@ inline std::vector<HitHistoryFrame> drainHistory (NewProjectAudioProcessor& p)
 template <typename Flag>
 int countFrames (const std::vector<HitHistoryFrame>& frames, Flag flag)
 {
-    return (int) std::count_if (frames.begin(), frames.end(), [&] (const HitHistoryFrame& f) { return f.*flag; });
+    return (int) std::count_if (frames.begin(), frames.end(), [&] (const HitHistoryFrame& f)
+                                { return f.*flag; });
 }
 
 /** A voice as first seen after the block that started it. */
@@ -134,8 +139,8 @@ struct VoiceStart
 
 struct RunLog
 {
-    std::vector<int> hits;            // samples at which the detector reported a hit
-    std::vector<VoiceStart> voices;   // in start order
+    std::vector<int> hits;          // samples at which the detector reported a hit
+    std::vector<VoiceStart> voices; // in start order
     Signal output;
 };
 
@@ -195,7 +200,8 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
                                    last + 1 + voice.delay - voice.position, last });
         }
 
-        std::sort (fresh.begin(), fresh.end(), [] (const auto& a, const auto& b) { return a.serial < b.serial; });
+        std::sort (fresh.begin(), fresh.end(), [] (const auto& a, const auto& b)
+                   { return a.serial < b.serial; });
 
         for (const auto& f : fresh)
         {
@@ -209,7 +215,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
 
 inline RunLog run (ProcessorHarness& h, const std::vector<float>& mono, int block = 64, int sampleOffset = 0)
 {
-    return run (h, Signal { mono }, block, sampleOffset);
+    return run (h, Signal{ mono }, block, sampleOffset);
 }
 
 /** Sample indices of the voices in start order. */

@@ -139,17 +139,16 @@ TEST (VoiceRendering, VoicesStayInsideTheirBufferWhileShorterSetsArriveFromAnoth
     h.setParameter ("retrigger", 5.0f);
     h.setParameter ("mix", 1.0f);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> loads { 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> loads{ 0 };
 
     std::thread loader ([&]
-    {
+                        {
         for (int k = 0; ! done.load(); ++k)
         {
             h.processor().loadSampleFiles ((k % 2) == 0 ? shortSet : longSet);
             loads.fetch_add (1);
-        }
-    });
+        } });
 
     const auto input = burstTrain (ms (2000), evenBursts (90, ms (10), ms (22), 0.8f), HitShape::kick, 0.006);
     float largest = 0.0f;

@@ -19,13 +19,13 @@ TEST (LayerChoice, PositionRoundsToTheNearestLayerWithTiesToEven)
     };
 
     const Case cases[] = {
-        { 0.5f, 2, 0.5f, 0 },   // tie goes to the even layer 0
-        { 0.5f, 4, 1.5f, 2 },   // tie goes to the even layer 2
+        { 0.5f, 2, 0.5f, 0 }, // tie goes to the even layer 0
+        { 0.5f, 4, 1.5f, 2 }, // tie goes to the even layer 2
         { 0.5f, 6, 2.5f, 2 },
         { 0.51f, 2, 0.51f, 1 },
         { 1.0f, 5, 4.0f, 4 },
         { 0.0f, 5, 0.0f, 0 },
-        { 0.7f, 1, 0.0f, 0 },   // one layer: always layer 0
+        { 0.7f, 1, 0.0f, 0 }, // one layer: always layer 0
         { 0.7f, 0, 0.0f, 0 },
     };
 
@@ -39,7 +39,7 @@ TEST (LayerChoice, PositionRoundsToTheNearestLayerWithTiesToEven)
 
 TEST (LayerChoice, LevelRatioInterpolatesBetweenTheNeighboursOfTheChosenLayer)
 {
-    const std::vector<float> levels { 0.2f, 0.5f, 1.0f };
+    const std::vector<float> levels{ 0.2f, 0.5f, 1.0f };
 
     // q = 1.2 picks layer 1 and asks for 80 % of 0.5 plus 20 % of 1.0.
     const auto p = layerPositionFor (0.6f, 3);
@@ -76,12 +76,12 @@ TEST (LayerChoice, EmptyLayerFallsBackToTheNearestLoadedOneLowerFirst)
 
     const Case cases[] = {
         { "xxxx", 2, 2 },
-        { "x.x.", 1, 0 },   // equal distance: the lower neighbour
+        { "x.x.", 1, 0 }, // equal distance: the lower neighbour
         { ".x.x", 2, 1 },
         { "..x.", 0, 2 },
         { "x...", 3, 0 },
         { "....", 1, -1 },
-        { "..x", 7, 2 },    // out-of-range requests are clamped first
+        { "..x", 7, 2 }, // out-of-range requests are clamped first
         { "x..", -4, 0 },
         { "", 0, -1 },
     };
@@ -89,7 +89,8 @@ TEST (LayerChoice, EmptyLayerFallsBackToTheNearestLoadedOneLowerFirst)
     for (const auto& c : cases)
     {
         const juce::String loaded (c.loaded);
-        const auto has = [&] (int l) { return loaded[l] == 'x'; };
+        const auto has = [&] (int l)
+        { return loaded[l] == 'x'; };
         EXPECT_EQ (nearestLoadedLayer (c.asked, loaded.length(), has), c.expected) << c.loaded << " asked " << c.asked;
     }
 }
