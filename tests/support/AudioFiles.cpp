@@ -5,8 +5,10 @@
 namespace corvane::test
 {
 TempFolder::TempFolder()
+    // A unique name: ctest runs tests in parallel processes, and a "first free name" would be
+    // claimed by two of them at once, each then deleting the other's files.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("corvane-test", {}, false))
+                  .getChildFile ("corvane-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
