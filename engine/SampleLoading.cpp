@@ -12,6 +12,12 @@ long long resampledLength (int frames, double fromRate, double toRate)
 {
     return std::max (1LL, (long long) std::round ((double) frames * (toRate / fromRate)));
 }
+
+bool readerWritesEverySample (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 } // namespace
 
 bool NewProjectAudioProcessor::loadSampleFile (const juce::File& file)
@@ -33,8 +39,34 @@ bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& f
     std::vector<LoadedSampleEntry> entries;
     entries.reserve ((size_t) list.size());
 
+    // Loudness is measured eight files at a time: their sums interleave instead of waiting on
+    // each other, and their audio is still in cache.
+    constexpr size_t measureBatch = 8;
+    size_t measured = 0;
+
     for (const auto& file : list)
+    {
         decodeSampleFile (formats, file, entries);
+
+        if (entries.size() - measured == measureBatch)
+        {
+            const juce::AudioBuffer<float>* batch[measureBatch];
+            float rms[measureBatch];
+
+            for (size_t b = 0; b < measureBatch; ++b)
+                batch[b] = &entries[measured + b].audio;
+
+            corvane::computeRmsOfEach (batch, rms);
+
+            for (size_t b = 0; b < measureBatch; ++b)
+                entries[measured + b].rms = rms[b];
+
+            measured += measureBatch;
+        }
+    }
+
+    for (; measured < entries.size(); ++measured)
+        entries[measured].rms = corvane::computeRms (entries[measured].audio);
 
     if (entries.empty())
         return false;
@@ -74,7 +106,12 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     try
     {
         entry.audio.setSize (numChannels, numSamples);
-        entry.audio.clear();
+
+        // At these widths every basic reader writes each requested sample (zeros past the data);
+        // at others the WAV and AIFF readers write nothing, and the file must read as silence.
+        if (! readerWritesEverySample (*reader))
+            entry.audio.clear();
+
         reader->read (&entry.audio, 0, numSamples, 0, true, true);
 
         if (resample)
@@ -87,7 +124,6 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
 
     entry.fileSampleRate = fileRate;
     entry.path = file;
-    entry.rms = corvane::computeRms (entry.audio);
 
     const auto name = file.getFileNameWithoutExtension();
     entry.velocityTag = corvane::parseTagNumber (name, corvane::velocityTags());

@@ -173,9 +173,17 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
     const auto loud = writeFile ("loud.wav", corvane::test::drumSampleBuffer (1, 5000, 0.9f, 22050.0), 22050.0, FileKind::wav16);
     const auto native = writeFile ("native.wav", corvane::test::drumSampleBuffer (2, 700, 0.5f, 48000.0), 48000.0);
 
-    ASSERT_TRUE (processor.loadSampleFiles ({ loud, native, quiet }));
+    // Eight more, so loudness is also measured in the loader's batches and not only one by one.
+    juce::Array<juce::File> files { loud, native, quiet };
+
+    for (int f = 0; f < 8; ++f)
+        files.add (writeFile ("more" + juce::String (f) + ".wav",
+                              corvane::test::drumSampleBuffer (1 + f % 3, 500 + 397 * f, 0.05f + 0.1f * (float) f, 44100.0),
+                              f % 2 == 0 ? 44100.0 : 48000.0, f % 2 == 0 ? FileKind::wav16 : FileKind::wavFloat));
+
+    ASSERT_TRUE (processor.loadSampleFiles (files));
     set = processor.getLayerSet();
-    ASSERT_EQ (set->layers.size(), 3u);
+    ASSERT_EQ (set->layers.size(), 11u);
 
     struct Expected
     {
@@ -187,7 +195,7 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
 
     std::vector<Expected> expected;
 
-    for (const auto& file : { loud, native, quiet })
+    for (const auto& file : files)
     {
         Expected e;
         e.file = file;
@@ -199,17 +207,20 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
 
     std::sort (expected.begin(), expected.end(), [] (const auto& a, const auto& b) { return a.rms < b.rms; });
 
-    for (size_t l = 0; l < 3; ++l)
+    for (size_t l = 0; l < expected.size(); ++l)
     {
         const auto& sample = set->layers[l].samples[0];
         EXPECT_EQ (sample.file, expected[l].file);
         EXPECT_TRUE (sameAudio (sample.audio, expected[l].audio)) << expected[l].file.getFileName();
         EXPECT_EQ (sample.fileSampleRate, expected[l].rate);
-        EXPECT_EQ (set->levels[l], expected[l].rms / expected[2].rms);
+        EXPECT_EQ (set->levels[l], expected[l].rms / expected.back().rms);
     }
 
     for (const auto& e : expected)
     {
+        if (! juce::Array<juce::File> { loud, quiet, native }.contains (e.file))
+            continue;
+
         const int frames = e.file == loud ? 10884 : (e.file == quiet ? 3265 : 700); // 10884.35, 3265.31
         EXPECT_EQ (e.audio.getNumSamples(), frames) << e.file.getFileName();
     }
@@ -248,6 +259,37 @@ TEST_F (SampleLoading, UnusableFilesAreSkippedAndTheRestLoads)
         EXPECT_EQ (processor.getLoadedFiles(), juce::Array<juce::File> { good }) << bad.getFullPathName();
         EXPECT_EQ (processor.getLayerInfo().numLayers, 1);
     }
+}
+
+TEST_F (SampleLoading, AWavOfAnUnsupportedSampleWidthLoadsAsSilence)
+{
+    // The reader accepts 12-bit WAV headers but decodes nothing: the frames must be zeros,
+    // never whatever the memory held before.
+    juce::MemoryOutputStream wav;
+    const int frames = 3000, channels = 2, bits = 12, blockAlign = channels * bits / 8;
+    wav.write ("RIFF", 4);
+    wav.writeInt (36 + frames * blockAlign);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort ((short) channels);
+    wav.writeInt (44100);
+    wav.writeInt (44100 * blockAlign);
+    wav.writeShort ((short) blockAlign);
+    wav.writeShort ((short) bits);
+    wav.write ("data", 4);
+    wav.writeInt (frames * blockAlign);
+
+    for (int i = 0; i < frames * blockAlign; ++i)
+        wav.writeByte ((char) (0x55 + i));
+
+    // A loud load first leaves freed, non-zero memory behind for the next allocation.
+    ASSERT_TRUE (processor.loadSampleFile (writeConstant ("loud.wav", 0.9f, frames * 2)));
+    ASSERT_TRUE (processor.loadSampleFile (writeBytes ("twelve.wav", wav.getMemoryBlock())));
+
+    const auto& audio = sampleAt (0, 0).audio;
+    ASSERT_GT (audio.getNumSamples(), 0);
+    EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
 }
 
 TEST_F (SampleLoading, ALoadWithNoUsableFileChangesNothing)

@@ -83,19 +83,30 @@ TEST (Resampling, EverySampleMatchesDoublePositionsAndSinglePrecisionBlend)
 {
     // Guards the exact arithmetic: position k / ratio in double (not k times a reciprocal),
     // the fraction rounded to float, and the blend in float.
-    const auto source = noiseBuffer (2, 1500, 7);
-    const double rates[][2] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 22050.0, 96000.0 }, { 96000.0, 44100.0 } };
-
-    for (const auto& r : rates)
+    struct Case
     {
+        int frames;
+        double from, to;
+    };
+
+    const Case cases[] = {
+        { 1500, 44100.0, 48000.0 }, { 1500, 48000.0, 44100.0 }, { 1500, 22050.0, 96000.0 },
+        { 1500, 96000.0, 44100.0 }, { 1500, 44100.0, 48000.4 }, { 777, 8000.0, 192000.0 },
+        { 1, 44100.0, 48000.0 }, { 2, 11025.0, 44100.0 }, { 5, 48000.0, 8000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto source = noiseBuffer (3, c.frames, (std::uint32_t) c.frames);
+        const double r[] = { c.from, c.to };
         const auto out = corvane::resampleBuffer (source, r[0], r[1]);
         const double ratio = r[1] / r[0];
         const int n = source.getNumSamples();
         int mismatches = 0;
 
-        for (int c = 0; c < 2; ++c)
+        for (int ch = 0; ch < 3; ++ch)
         {
-            const float* x = source.getReadPointer (c);
+            const float* x = source.getReadPointer (ch);
 
             for (int k = 0; k < out.getNumSamples(); ++k)
             {
@@ -105,12 +116,12 @@ TEST (Resampling, EverySampleMatchesDoublePositionsAndSinglePrecisionBlend)
                 const float frac = (float) (pos - i0);
                 const float expected = (x[i1] - x[i0]) * frac + x[i0];
 
-                if (out.getSample (c, k) != expected)
+                if (out.getSample (ch, k) != expected)
                     ++mismatches;
             }
         }
 
-        EXPECT_EQ (mismatches, 0) << r[0] << " -> " << r[1];
+        EXPECT_EQ (mismatches, 0) << c.frames << " frames " << r[0] << " -> " << r[1];
     }
 }
 
@@ -149,6 +160,30 @@ TEST (SampleRms, AccumulatesInOneFloatChannelByChannel)
 
     EXPECT_EQ (corvane::computeRms (bufferOf ({ { 0.5f, -0.5f, 0.5f, -0.5f } })), 0.5f);
     EXPECT_EQ (corvane::computeRms (juce::AudioBuffer<float>()), 0.0f);
+}
+
+TEST (SampleRms, BatchOfBuffersMatchesOneAtATimeBitForBit)
+{
+    // Mixed lengths and channel counts, so the interleaved runs stop and restart mid-channel.
+    std::vector<juce::AudioBuffer<float>> buffers;
+    const int shapes[][2] = { { 2, 1000 }, { 1, 2500 }, { 3, 333 }, { 2, 0 }, { 2, 1 }, { 1, 4096 }, { 2, 999 }, { 6, 17 } };
+
+    for (const auto& shape : shapes)
+        buffers.push_back (noiseBuffer (shape[0], shape[1], (std::uint32_t) (shape[0] * 7919 + shape[1])));
+
+    for (int rotation = 0; rotation < 8; ++rotation)
+    {
+        const juce::AudioBuffer<float>* batch[8];
+        float results[8];
+
+        for (int b = 0; b < 8; ++b)
+            batch[b] = &buffers[(size_t) ((b + rotation) % 8)];
+
+        corvane::computeRmsOfEach (batch, results);
+
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ (results[b], corvane::computeRms (*batch[b])) << "buffer " << (b + rotation) % 8;
+    }
 }
 
 TEST (OnsetPreview, ShortSampleFillsOneBinPerSampleAndLeavesTheRestZero)

@@ -1,0 +1,129 @@
+#include "PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int numFiles = 128;
+constexpr double fileRate = 44100.0;
+
+/** 128 one-second stereo 16-bit WAV files, written once for the whole run. */
+class SampleFolder
+{
+public:
+    SampleFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("corvane-bench-samples", {}, false))
+    {
+        folder.createDirectory();
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> audio (2, (int) fileRate);
+
+        for (int f = 0; f < numFiles; ++f)
+        {
+            const float peak = 0.1f + 0.8f * (float) f / (float) numFiles;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                {
+                    const double t = i / fileRate;
+                    audio.setSample (c, i, (float) (peak * std::exp (-t / 0.08) * std::sin (2.0 * 3.14159265 * (100.0 + 20.0 * c) * t)));
+                }
+
+            const auto file = folder.getChildFile ("hit_" + juce::String (f).paddedLeft ('0', 3) + ".wav");
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
+                                                                                  fileRate, 2, 16, {}, 0));
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            files.add (file);
+        }
+    }
+
+    ~SampleFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::Array<juce::File> files;
+};
+
+const SampleFolder& sampleFolder()
+{
+    // Never destroyed: the framework must outlive every processor of the run.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    static const SampleFolder instance;
+    return instance;
+}
+
+void loadAtRate (benchmark::State& state, double engineRate)
+{
+    const auto& files = sampleFolder().files;
+    NewProjectAudioProcessor processor;
+    processor.prepareToPlay (engineRate, 512);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.loadSampleFiles (files));
+
+    state.SetItemsProcessed (state.iterations() * numFiles);
+    state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
+                                                       benchmark::Counter::kIsIterationInvariantRate
+                                                           | benchmark::Counter::kInvert);
+}
+} // namespace
+
+// 128 files through the whole load: decode, resample to 48 kHz, measure, group, publish.
+static void BM_LoadSampleFilesResampled (benchmark::State& state) { loadAtRate (state, 48000.0); }
+BENCHMARK (BM_LoadSampleFilesResampled)->Unit (benchmark::kMillisecond);
+
+// The same at the files' own rate: no resampling.
+static void BM_LoadSampleFilesNativeRate (benchmark::State& state) { loadAtRate (state, fileRate); }
+BENCHMARK (BM_LoadSampleFilesNativeRate)->Unit (benchmark::kMillisecond);
+
+// The baseline: the same reader decoding the same files into buffers, nothing else.
+static void BM_PlainDecode (benchmark::State& state)
+{
+    const auto& files = sampleFolder().files;
+
+    for (auto _ : state)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::vector<juce::AudioBuffer<float>> buffers;
+        buffers.reserve ((size_t) files.size());
+
+        for (const auto& file : files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            buffers.push_back (std::move (audio));
+        }
+
+        benchmark::DoNotOptimize (buffers.data());
+    }
+
+    state.SetItemsProcessed (state.iterations() * numFiles);
+    state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
+                                                       benchmark::Counter::kIsIterationInvariantRate
+                                                           | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_PlainDecode)->Unit (benchmark::kMillisecond);
+
+// One second of stereo from 44.1 to 48 kHz: the resampler alone.
+static void BM_ResampleOneSecondStereo (benchmark::State& state)
+{
+    juce::AudioBuffer<float> source (2, (int) fileRate);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i, (float) std::sin (0.01 * i + c));
+
+    for (auto _ : state)
+    {
+        auto out = corvane::resampleBuffer (source, fileRate, 48000.0);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_ResampleOneSecondStereo)->Unit (benchmark::kMicrosecond);
