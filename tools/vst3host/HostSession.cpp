@@ -7,6 +7,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/vst/ivstcomponent.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <cstdlib>
 #include <cstring>
 
 namespace corvane::host
@@ -33,13 +34,34 @@ juce::AudioProcessor::BusesLayout layoutFor (int inputChannels, int outputChanne
     layout.outputBuses.add (channelSetFor (outputChannels));
     return layout;
 }
+
+juce::ScopedJuceInitialiser_GUI* frameworkInitialiser = nullptr;
+
+void shutdownFramework()
+{
+    delete frameworkInitialiser;
+    frameworkInitialiser = nullptr;
+}
 } // namespace
 
 void initialiseHostFramework()
 {
-    // Never destroyed: tearing the framework down from a static destructor races other statics.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
+    // Torn down at exit, before the framework's own statics go: its timer thread, started by the
+    // message loop, would otherwise still run while the static lock it uses is destroyed.
+    static const bool registered = []
+    {
+        frameworkInitialiser = new juce::ScopedJuceInitialiser_GUI();
+
+        // The shutdown walks the framework's list of objects deleted at shutdown, a function-local
+        // static: creating it before the handler is registered makes it outlive the handler.
+        struct ListPrimer : juce::DeletedAtShutdown
+        {
+        };
+
+        delete new ListPrimer();
+        return std::atexit (shutdownFramework) == 0;
+    }();
+    juce::ignoreUnused (registered);
 }
 
 void pumpMessages (int milliseconds)
