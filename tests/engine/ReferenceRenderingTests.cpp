@@ -142,7 +142,8 @@ TEST_P (ReferenceRendering, OutputMatchesStoredReferenceBitForBit)
 
     if (write)
     {
-        reference.replaceWithText (hashes.joinIntoString ("\n") + "\n");
+        reference.getParentDirectory().createDirectory();
+        ASSERT_TRUE (reference.replaceWithText (hashes.joinIntoString ("\n") + "\n"));
         GTEST_SKIP() << "reference written: " << reference.getFullPathName();
     }
 
