@@ -15,9 +15,9 @@ constexpr double fileRate = 44100.0;
 class SampleFolder
 {
 public:
-    SampleFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("corvane-bench-samples", {}, false))
+    SampleFolder() :
+        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("corvane-bench-samples", {}, false))
     {
         folder.createDirectory();
         juce::WavAudioFormat wav;
@@ -68,8 +68,7 @@ void loadAtRate (benchmark::State& state, double engineRate)
 
     state.SetItemsProcessed (state.iterations() * numFiles);
     state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
-                                                       benchmark::Counter::kIsIterationInvariantRate
-                                                           | benchmark::Counter::kInvert);
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -106,8 +105,7 @@ static void BM_PlainDecode (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * numFiles);
     state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
-                                                       benchmark::Counter::kIsIterationInvariantRate
-                                                           | benchmark::Counter::kInvert);
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_PlainDecode)->Unit (benchmark::kMillisecond);
 

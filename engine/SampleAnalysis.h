@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace corvane
@@ -26,7 +26,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
     const int channels = source.getNumChannels();
     const double wanted = std::round ((double) n * ratio);
     const int m = wanted >= (double) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                                      : std::max (1, (int) wanted);
+                                                                     : std::max (1, (int) wanted);
 
     juce::AudioBuffer<float> out (channels, m);
 
@@ -46,7 +46,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
 
     for (int k0 = 0; k0 < m; k0 += blockSize)
     {
-       #if defined (__SSE2__)
+#if defined(__SSE2__)
         const __m128d divisor = _mm_set1_pd (ratio);
         const __m128d last = _mm_set1_pd ((double) (n - 1));
         const __m128d zero = _mm_setzero_pd();
@@ -67,7 +67,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
             _mm_storel_epi64 (reinterpret_cast<__m128i*> (fraction + j), _mm_castps_si128 (frac));
             k = _mm_add_pd (k, two);
         }
-       #else
+#else
         for (int j = 0; j < blockSize; ++j)
         {
             const double pos = (double) (k0 + j) / ratio;
@@ -76,7 +76,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
             index1[j] = std::min (i0 + 1, n - 1);
             fraction[j] = (float) (pos - (double) i0);
         }
-       #endif
+#endif
 
         const int count = std::min (blockSize, m - k0);
 
@@ -87,14 +87,14 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
 
             int j = 0;
 
-           #if defined (__SSE2__)
+#if defined(__SSE2__)
             for (; j + 4 <= count; j += 4)
             {
                 const __m128 a = _mm_setr_ps (x[index0[j]], x[index0[j + 1]], x[index0[j + 2]], x[index0[j + 3]]);
                 const __m128 b = _mm_setr_ps (x[index1[j]], x[index1[j + 1]], x[index1[j + 2]], x[index1[j + 3]]);
                 _mm_storeu_ps (y + j, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, a), _mm_load_ps (fraction + j)), a));
             }
-           #endif
+#endif
 
             for (; j < count; ++j)
             {

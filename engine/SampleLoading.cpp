@@ -22,7 +22,7 @@ bool readerWritesEverySample (const juce::AudioFormatReader& reader)
 
 bool NewProjectAudioProcessor::loadSampleFile (const juce::File& file)
 {
-    return loadSampleFiles (juce::Array<juce::File> { file });
+    return loadSampleFiles (juce::Array<juce::File>{ file });
 }
 
 bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& files)

@@ -50,12 +50,12 @@ TEST (Resampling, OutputLengthRoundsHalvesAwayFromZeroAndIsNeverEmpty)
     const Case cases[] = {
         { 44100, 44100.0, 48000.0, 48000 },
         { 441, 44100.0, 48000.0, 480 },
-        { 1000, 44100.0, 48000.0, 1088 },   // 1088.43
-        { 1001, 44100.0, 48000.0, 1090 },   // 1089.52
-        { 3, 32000.0, 48000.0, 5 },         // 4.5: away from zero, not to even
-        { 7, 32000.0, 48000.0, 11 },        // 10.5
+        { 1000, 44100.0, 48000.0, 1088 }, // 1088.43
+        { 1001, 44100.0, 48000.0, 1090 }, // 1089.52
+        { 3, 32000.0, 48000.0, 5 },       // 4.5: away from zero, not to even
+        { 7, 32000.0, 48000.0, 11 },      // 10.5
         { 1, 48000.0, 44100.0, 1 },
-        { 1, 96000.0, 8000.0, 1 },          // 0.083 would round to 0
+        { 1, 96000.0, 8000.0, 1 }, // 0.083 would round to 0
         { 2, 1000.0, 2000.0, 4 },
     };
 
@@ -90,9 +90,15 @@ TEST (Resampling, EverySampleMatchesDoublePositionsAndSinglePrecisionBlend)
     };
 
     const Case cases[] = {
-        { 1500, 44100.0, 48000.0 }, { 1500, 48000.0, 44100.0 }, { 1500, 22050.0, 96000.0 },
-        { 1500, 96000.0, 44100.0 }, { 1500, 44100.0, 48000.4 }, { 777, 8000.0, 192000.0 },
-        { 1, 44100.0, 48000.0 }, { 2, 11025.0, 44100.0 }, { 5, 48000.0, 8000.0 },
+        { 1500, 44100.0, 48000.0 },
+        { 1500, 48000.0, 44100.0 },
+        { 1500, 22050.0, 96000.0 },
+        { 1500, 96000.0, 44100.0 },
+        { 1500, 44100.0, 48000.4 },
+        { 777, 8000.0, 192000.0 },
+        { 1, 44100.0, 48000.0 },
+        { 2, 11025.0, 44100.0 },
+        { 5, 48000.0, 8000.0 },
     };
 
     for (const auto& c : cases)
@@ -129,7 +135,7 @@ TEST (Resampling, NonPositiveRatesReturnAnUnchangedCopy)
 {
     const auto source = noiseBuffer (1, 10, 3);
 
-    for (const auto& rates : { std::pair { 0.0, 48000.0 }, std::pair { 44100.0, -1.0 }, std::pair { -44100.0, 0.0 } })
+    for (const auto& rates : { std::pair{ 0.0, 48000.0 }, std::pair{ 44100.0, -1.0 }, std::pair{ -44100.0, 0.0 } })
     {
         const auto out = corvane::resampleBuffer (source, rates.first, rates.second);
         ASSERT_EQ (out.getNumSamples(), 10);
@@ -235,11 +241,16 @@ TEST (OnsetPreview, BinKeepsTheFirstLargestChannelMeanClampedToUnit)
     // One bin per sample pair at W = 512 (10240 Hz gives 512).
     juce::AudioBuffer<float> audio (2, 600);
     audio.clear();
-    audio.setSample (0, 0, -0.4f); audio.setSample (1, 0, -0.6f); // mean -0.5 first
-    audio.setSample (0, 1, 0.5f);  audio.setSample (1, 1, 0.5f);  // +0.5: not strictly larger
-    audio.setSample (0, 2, 3.0f);  audio.setSample (1, 2, 1.0f);  // mean 2 clamps to 1
-    audio.setSample (0, 4, -4.0f); audio.setSample (1, 4, 0.0f);  // mean -2 clamps to -1
-    audio.setSample (0, 6, 0.25f); audio.setSample (1, 6, -0.25f); // mean 0
+    audio.setSample (0, 0, -0.4f);
+    audio.setSample (1, 0, -0.6f); // mean -0.5 first
+    audio.setSample (0, 1, 0.5f);
+    audio.setSample (1, 1, 0.5f); // +0.5: not strictly larger
+    audio.setSample (0, 2, 3.0f);
+    audio.setSample (1, 2, 1.0f); // mean 2 clamps to 1
+    audio.setSample (0, 4, -4.0f);
+    audio.setSample (1, 4, 0.0f); // mean -2 clamps to -1
+    audio.setSample (0, 6, 0.25f);
+    audio.setSample (1, 6, -0.25f); // mean 0
 
     float points[corvane::onsetPreviewPoints];
     corvane::computeOnsetPreview (audio, 10240.0, points);
