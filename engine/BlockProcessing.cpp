@@ -39,11 +39,11 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 
     for (int c = 0; c < 2; ++c)
     {
-        detectionFilters[c].coefficients = Coefficients::makeHighPass (sampleRate, 1800.0f);
+        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, 1800.0f));
         detectionFilters[c].reset();
-        inputHighPass[c].coefficients = Coefficients::makeHighPass (sampleRate, 20.0f);
+        inputHighPass[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, 20.0f));
         inputHighPass[c].reset();
-        inputLowPass[c].coefficients = Coefficients::makeLowPass (sampleRate, 20000.0f);
+        inputLowPass[c].setCoefficients (*Coefficients::makeLowPass (sampleRate, 20000.0f));
         inputLowPass[c].reset();
     }
 
@@ -200,17 +200,17 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
     if (std::abs (s.highPassHz - currentHighPassHz) > filterRedesignHz)
     {
         currentHighPassHz = s.highPassHz;
-        auto c = Coefficients::makeHighPass (currentSampleRate, currentHighPassHz);
-        inputHighPass[0].coefficients = c;
-        inputHighPass[1].coefficients = c;
+        const auto c = Coefficients::makeHighPass (currentSampleRate, currentHighPassHz);
+        inputHighPass[0].setCoefficients (*c);
+        inputHighPass[1].setCoefficients (*c);
     }
 
     if (std::abs (s.lowPassHz - currentLowPassHz) > filterRedesignHz)
     {
         currentLowPassHz = s.lowPassHz;
-        auto c = Coefficients::makeLowPass (currentSampleRate, currentLowPassHz);
-        inputLowPass[0].coefficients = c;
-        inputLowPass[1].coefficients = c;
+        const auto c = Coefficients::makeLowPass (currentSampleRate, currentLowPassHz);
+        inputLowPass[0].setCoefficients (*c);
+        inputLowPass[1].setCoefficients (*c);
     }
 }
 
@@ -305,54 +305,68 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSamples)
     {
-        roundRobinTimeoutStep();
+        const int n = std::min (chunkSamples, numSamples - start);
+        std::fill_n (chunkVoiceLeft, n, 0.0f);
+        std::fill_n (chunkVoiceRight, n, 0.0f);
+        chunkRendered = 0;
 
-        float dry[2] = { 0.0f, 0.0f };
-        float filtered[2] = { 0.0f, 0.0f };
-        float level = 0.0f;
-
-        for (int c = 0; c < numInputs; ++c)
+        // Detector pass: input filters, look-ahead ring, pending hit, detection, history.
+        for (int i = 0; i < n; ++i)
         {
-            const float x = in[c][i];
-            inputPeak = std::max (inputPeak, std::abs (x));
-            const float y = inputLowPass[c].processSample (inputHighPass[c].processSample (x));
-            filtered[c] = y;
-            const float old = ring[c][ringWriteIndex];
-            ring[c][ringWriteIndex] = y;
-            dry[c] = ringFill < ringLength ? y : old;
-            level = std::max (level, std::abs (y));
+            chunkCursor = i;
+            roundRobinTimeoutStep();
+
+            float dry[2] = { 0.0f, 0.0f };
+            float filtered[2] = { 0.0f, 0.0f };
+            float level = 0.0f;
+            const bool filling = ringFill < ringLength;
+
+            for (int c = 0; c < numInputs; ++c)
+            {
+                const float x = in[c][start + i];
+                inputPeak = std::max (inputPeak, std::abs (x));
+                const float y = inputLowPass[c].process (inputHighPass[c].process (x));
+                filtered[c] = y;
+                const float old = ring[c][ringWriteIndex];
+                ring[c][ringWriteIndex] = y;
+                dry[c] = filling ? y : old;
+                level = std::max (level, std::abs (y));
+            }
+
+            if (filling)
+                ++ringFill;
+
+            chunkDryLeft[i] = dry[0];
+            chunkDryRight[i] = stereoDry ? dry[1] : dry[0];
+
+            pendingHitStep (level);
+            const bool hit = detectorStep (level, filtered, numInputs);
+            historyStep (level, hit);
+
+            if (++ringWriteIndex == ringLength)
+                ringWriteIndex = 0;
         }
 
-        if (ringFill < ringLength)
-            ++ringFill;
-
-        pendingHitStep (level);
-        const bool hit = detectorStep (level, filtered, numInputs);
-
-        float voiceLeft = 0.0f;
-        float voiceRight = 0.0f;
-
         if (blockHasLayers)
-            renderVoices (voiceLeft, voiceRight);
+            renderVoicesUntil (n);
 
-        const float leftDry = dry[0];
-        const float rightDry = stereoDry ? dry[1] : dry[0];
-        const float left = (dryGain * leftDry + voiceLeft * s.mix) * s.outputGain;
-        const float right = (dryGain * rightDry + voiceRight * s.mix) * s.outputGain;
-        outputPeak = std::max (outputPeak, std::max (std::abs (right), std::abs (left)));
+        // Mix pass.
+        for (int i = 0; i < n; ++i)
+        {
+            const float left = (dryGain * chunkDryLeft[i] + chunkVoiceLeft[i] * s.mix) * s.outputGain;
+            const float right = (dryGain * chunkDryRight[i] + chunkVoiceRight[i] * s.mix) * s.outputGain;
+            outputPeak = std::max (outputPeak, std::max (std::abs (right), std::abs (left)));
+            outL[start + i] = left;
 
-        outL[i] = left;
-
-        if (outR != nullptr)
-            outR[i] = right;
-
-        historyStep (level, hit);
-
-        ringWriteIndex = (ringWriteIndex + 1) % ringLength;
+            if (outR != nullptr)
+                outR[start + i] = right;
+        }
     }
 
+    chunkCursor = 0;
+    chunkRendered = 0;
     inputLevel.store (inputPeak, std::memory_order_relaxed);
     outputLevel.store (outputPeak, std::memory_order_relaxed);
 }

@@ -1,4 +1,5 @@
 #include "LayerSet.h"
+#include "VoiceRendering.h"
 #include "LayerChoice.h"
 #include "VelocityCurve.h"
 
@@ -214,6 +215,9 @@ bool NewProjectAudioProcessor::startVoice (int layer, int sample, float gain, in
 
     if (frames <= 0)
         return false;
+
+    // Voices are summed lazily: bring every slot up to this sample before one changes hands.
+    renderVoicesUntil (chunkCursor);
 
     const int slot = findVoiceToUse();
     auto& voice = voices[(size_t) slot];

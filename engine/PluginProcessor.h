@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Biquad.h"
 #include "BlockSettings.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
@@ -164,7 +165,8 @@ private:
     void resetRoundRobin();
     VoiceSource sourceFor (int layer, int sample) const;
     void refreshVoiceSources();
-    inline void renderVoices (float& voiceLeft, float& voiceRight);
+    inline void renderVoice (int slot, int from, int to);
+    inline void renderVoicesUntil (int end);
     inline void roundRobinTimeoutStep();
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
@@ -199,9 +201,10 @@ private:
     float historyPeak = 0.0f;
     bool historyHit = false;
 
-    juce::dsp::IIR::Filter<float> detectionFilters[2];
-    juce::dsp::IIR::Filter<float> inputHighPass[2];
-    juce::dsp::IIR::Filter<float> inputLowPass[2];
+    // Second-order sections with the framework filter's arithmetic, designed by its Butterworth designs.
+    corvane::Biquad detectionFilters[2];
+    corvane::Biquad inputHighPass[2];
+    corvane::Biquad inputLowPass[2];
 
     float fastEnvelope = 0.0f;
     float slowEnvelope = 0.0f;
@@ -265,6 +268,16 @@ private:
     juce::File lastDirectory;
 
     double currentSampleRate = 44100.0;
+
+    // The block runs in chunks: the detector pass records the dry signal, the voices are summed
+    // lazily up to each voice start, then the chunk is mixed.
+    static constexpr int chunkSamples = 256;
+    float chunkDryLeft[chunkSamples] {};
+    float chunkDryRight[chunkSamples] {};
+    float chunkVoiceLeft[chunkSamples] {};
+    float chunkVoiceRight[chunkSamples] {};
+    int chunkCursor = 0;
+    int chunkRendered = 0;
 
     // Valid during processBlock only: the block's set and settings.
     const LayerSet* blockSet = nullptr;

@@ -69,7 +69,7 @@ inline bool NewProjectAudioProcessor::detectorStep (float level, const float* fi
     float v = 0.0f;
 
     for (int c = 0; c < numInputs; ++c)
-        v = std::max (v, std::abs (detectionFilters[c].processSample (filtered[c])));
+        v = std::max (v, std::abs (detectionFilters[c].process (filtered[c])));
 
     const float transientCoefficient = v > transientEnvelope ? s.transientAttack : s.transientRelease;
     transientEnvelope = (v - transientEnvelope) * transientCoefficient + transientEnvelope;

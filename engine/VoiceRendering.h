@@ -1,6 +1,11 @@
 #pragma once
 
-// Per-sample voice and round-robin steps, inlined into the block loop.
+// Voice rendering and the round-robin timeout step, inlined into the block loop.
+//
+// Voices are rendered lazily in runs of samples: the detector pass records the dry signal of a
+// chunk, and the voices are summed into per-chunk accumulators up to the sample at which a new
+// voice starts (and at the end of the chunk). Each output sample still receives the voices'
+// values in slot order, exactly as a sample-by-sample loop would add them.
 
 #include "LayerSet.h"
 
@@ -16,47 +21,58 @@ inline void NewProjectAudioProcessor::roundRobinTimeoutStep()
         resetRoundRobin();
 }
 
-inline void NewProjectAudioProcessor::renderVoices (float& voiceLeft, float& voiceRight)
+inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to)
 {
-    const bool invert = block.phaseInvert;
+    auto& voice = voices[(size_t) slot];
+    const auto& source = voiceSources[(size_t) slot];
+    int t = from;
+
+    if (voice.delay > 0)
+    {
+        const int wait = std::min (voice.delay, to - t);
+        voice.delay -= wait;
+        t += wait;
+
+        if (t >= to)
+            return;
+    }
+
+    // The frame bound also covers a voice started from a previous, longer set.
+    const int playable = source.layerHasSamples ? std::min (voice.length, source.frames) : 0;
+    const int count = std::min (to - t, std::max (playable - voice.position, 0));
+
+    if (count > 0 && source.left != nullptr)
+    {
+        // (-v) * g and v * (-g) are the same float: invert through the gain.
+        const float gain = block.phaseInvert ? -voice.gain : voice.gain;
+        const float* left = source.left + voice.position;
+        const float* right = source.right + voice.position;
+        float* accumulatorLeft = chunkVoiceLeft + t;
+        float* accumulatorRight = chunkVoiceRight + t;
+
+        for (int k = 0; k < count; ++k)
+        {
+            accumulatorLeft[k] += left[k] * gain;
+            accumulatorRight[k] += right[k] * gain;
+        }
+    }
+
+    voice.position += count;
+    t += count;
+
+    // The sample after the last frame finds the voice finished.
+    if (t < to)
+        voice.active = false;
+}
+
+inline void NewProjectAudioProcessor::renderVoicesUntil (int end)
+{
+    if (end <= chunkRendered)
+        return;
 
     for (int v = 0; v < numVoices; ++v)
-    {
-        auto& voice = voices[(size_t) v];
+        if (voices[(size_t) v].active)
+            renderVoice (v, chunkRendered, end);
 
-        if (! voice.active)
-            continue;
-
-        if (voice.delay > 0)
-        {
-            --voice.delay;
-            continue;
-        }
-
-        const auto& source = voiceSources[(size_t) v];
-
-        // The frame bound also covers a voice started from a previous, longer set.
-        if (voice.position >= voice.length || ! source.layerHasSamples || voice.position >= source.frames)
-        {
-            voice.active = false;
-            continue;
-        }
-
-        const int frame = voice.position++;
-
-        if (source.left == nullptr)
-            continue;
-
-        float left = source.left[frame];
-        float right = source.right[frame];
-
-        if (invert)
-        {
-            left = -left;
-            right = -right;
-        }
-
-        voiceLeft += left * voice.gain;
-        voiceRight += right * voice.gain;
-    }
+    chunkRendered = end;
 }
