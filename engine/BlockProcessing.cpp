@@ -48,7 +48,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
     }
 
     resetDetectorState();
-    warmUpCounter = 0;
+    detector.warmUpCounter = 0;
     clearHitMemory();
 
     resetRoundRobin();
@@ -75,22 +75,21 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void NewProjectAudioProcessor::resetDetectorState()
 {
-    fastEnvelope = 0.0f;
-    slowEnvelope = 0.0f;
-    transientEnvelope = 0.0f;
-    previousTransientEnvelope = 0.0f;
-    noiseFloor = 0.001f;
-    armed = true;
-    holdOffCounter = 0;
-    belowThresholdCount = 0;
+    const int warmUp = detector.warmUpCounter;
+    const int since = detector.samplesSinceHit;
+    const float minimum = detector.minSinceHit;
+    detector = {};
+    detector.warmUpCounter = warmUp;
+    detector.samplesSinceHit = since;
+    detector.minSinceHit = minimum;
     std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
     std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
 }
 
 void NewProjectAudioProcessor::clearHitMemory()
 {
-    minSinceHit = 0.0f;
-    samplesSinceHit = -1;
+    detector.minSinceHit = 0.0f;
+    detector.samplesSinceHit = -1;
     lastHitPeak = 0.0f;
     lastHitGain = 0.0f;
     hasLastHit = false;
@@ -120,7 +119,7 @@ void NewProjectAudioProcessor::resetForTransport()
 
     resetDetectorState();
     stopAllVoices();
-    warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
+    detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
     clearHitMemory();
 
     if (juce::roundToInt ((double) params.rrReset->load (std::memory_order_relaxed)) == 1)
@@ -291,16 +290,105 @@ void NewProjectAudioProcessor::startPendingAudition()
         startVoice (nearest, requestedSample, 1.0f, 0);
 }
 
+// The detector pass over one chunk: input filters, look-ahead ring, pending hit, detection and
+// history. The hot state lives in locals for the chunk and goes back to the members after it
+// (and to the ring members before a hit is located, which reads them).
+template <int numInputs>
+float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int start, int n)
+{
+    const bool stereoDry = numInputs > 1;
+    float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
+
+    corvane::Biquad highPass[numInputs];
+    corvane::Biquad lowPass[numInputs];
+    corvane::Biquad detection[numInputs];
+
+    for (int c = 0; c < numInputs; ++c)
+    {
+        highPass[c] = inputHighPass[c];
+        lowPass[c] = inputLowPass[c];
+        detection[c] = detectionFilters[c];
+    }
+
+    DetectorState d = detector;
+    HistoryAccumulator h = history;
+    int writeIndex = ringWriteIndex;
+    int fill = ringFill;
+    const int length = ringLength;
+    float inputPeak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        roundRobinTimeoutStep();
+
+        float dry[numInputs];
+        float filtered[numInputs];
+        float level = 0.0f;
+        const bool fillingBefore = fill < length;
+
+        for (int c = 0; c < numInputs; ++c)
+        {
+            const float x = in[c][start + i];
+            inputPeak = std::max (inputPeak, std::abs (x));
+            const float y = lowPass[c].process (highPass[c].process (x));
+            filtered[c] = y;
+            const float old = ring[c][writeIndex];
+            ring[c][writeIndex] = y;
+            dry[c] = fillingBefore ? y : old;
+            level = std::max (level, std::abs (y));
+        }
+
+        if (fillingBefore)
+            ++fill;
+
+        chunkDryLeft[i] = dry[0];
+        chunkDryRight[i] = stereoDry ? dry[numInputs - 1] : dry[0];
+
+        if (pendingHit)
+        {
+            chunkCursor = i;
+            pendingHitStep (level);
+        }
+
+        int sinceBefore = -1;
+        const bool hit = detectorStep (d, detection, writeIndex, fill < length, level, filtered, numInputs, sinceBefore);
+
+        if (hit && blockHasLayers)
+        {
+            chunkCursor = i;
+            ringWriteIndex = writeIndex;
+            ringFill = fill;
+            locateHit (sinceBefore, numInputs);
+        }
+
+        historyStep (h, level, hit);
+
+        if (++writeIndex == length)
+            writeIndex = 0;
+    }
+
+    for (int c = 0; c < numInputs; ++c)
+    {
+        inputHighPass[c] = highPass[c];
+        inputLowPass[c] = lowPass[c];
+        detectionFilters[c] = detection[c];
+    }
+
+    detector = d;
+    history = h;
+    ringWriteIndex = writeIndex;
+    ringFill = fill;
+    return inputPeak;
+}
+
 void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
 {
     const BlockSettings& s = block;
     const float dryGain = 1.0f - s.mix;
-    const bool stereoDry = numInputs > 1;
 
     const float* in[2] = { buffer.getReadPointer (0), numInputs > 1 ? buffer.getReadPointer (1) : nullptr };
     float* outL = buffer.getWritePointer (0);
     float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
-    float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
 
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
@@ -312,42 +400,8 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         std::fill_n (chunkVoiceRight, n, 0.0f);
         chunkRendered = 0;
 
-        // Detector pass: input filters, look-ahead ring, pending hit, detection, history.
-        for (int i = 0; i < n; ++i)
-        {
-            chunkCursor = i;
-            roundRobinTimeoutStep();
-
-            float dry[2] = { 0.0f, 0.0f };
-            float filtered[2] = { 0.0f, 0.0f };
-            float level = 0.0f;
-            const bool filling = ringFill < ringLength;
-
-            for (int c = 0; c < numInputs; ++c)
-            {
-                const float x = in[c][start + i];
-                inputPeak = std::max (inputPeak, std::abs (x));
-                const float y = inputLowPass[c].process (inputHighPass[c].process (x));
-                filtered[c] = y;
-                const float old = ring[c][ringWriteIndex];
-                ring[c][ringWriteIndex] = y;
-                dry[c] = filling ? y : old;
-                level = std::max (level, std::abs (y));
-            }
-
-            if (filling)
-                ++ringFill;
-
-            chunkDryLeft[i] = dry[0];
-            chunkDryRight[i] = stereoDry ? dry[1] : dry[0];
-
-            pendingHitStep (level);
-            const bool hit = detectorStep (level, filtered, numInputs);
-            historyStep (level, hit);
-
-            if (++ringWriteIndex == ringLength)
-                ringWriteIndex = 0;
-        }
+        const float chunkPeak = numInputs > 1 ? runDetectorPass<2> (in, start, n) : runDetectorPass<1> (in, start, n);
+        inputPeak = std::max (inputPeak, chunkPeak);
 
         if (blockHasLayers)
             renderVoicesUntil (n);

@@ -19,9 +19,7 @@ float floatOf (std::uint32_t bits) noexcept
 
 void NewProjectAudioProcessor::resetHistoryFrameCounters()
 {
-    historySampleCounter = 0;
-    historyPeak = 0.0f;
-    historyHit = false;
+    history = {};
 }
 
 // Audio thread: the single producer.

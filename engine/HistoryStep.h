@@ -4,23 +4,21 @@
 
 #include "PluginProcessor.h"
 
-inline void NewProjectAudioProcessor::historyStep (float level, bool hit)
+forcedinline void NewProjectAudioProcessor::historyStep (HistoryAccumulator& h, float level, bool hit)
 {
-    if (level > historyPeak)
-        historyPeak = level;
+    if (level > h.peak)
+        h.peak = level;
 
-    historyHit = historyHit || hit;
+    h.hit = h.hit || hit;
 
-    if (++historySampleCounter < corvane::historyFrameSamples)
+    if (++h.sampleCounter < corvane::historyFrameSamples)
         return;
 
     const auto unit = [] (float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
-    pushHistoryFrame (unit (historyPeak), historyHit, unit (displayVelocity), unit (displayPosition),
+    pushHistoryFrame (unit (h.peak), h.hit, unit (displayVelocity), unit (displayPosition),
                       displayFired, displayVoiceStarted, displayLayer, displaySample);
 
-    historySampleCounter = 0;
-    historyPeak = 0.0f;
-    historyHit = false;
+    h = {};
     displayFired = false;
     displayVoiceStarted = false;
 }

@@ -89,7 +89,7 @@ public:
     const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
     bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
     bool hasPendingHit() const noexcept { return pendingHit; }
-    int getSamplesSinceHit() const noexcept { return samplesSinceHit; }
+    int getSamplesSinceHit() const noexcept { return detector.samplesSinceHit; }
     std::uint32_t getRandomState() const noexcept { return randomState; }
     void setRandomState (std::uint32_t state) noexcept { randomState = state; }
     std::shared_ptr<const LayerSet> getLayerSet() const;
@@ -124,6 +124,30 @@ private:
         bool layerHasSamples = false;
     };
 
+    /** The detector's per-sample state; the block loop works on a local copy so it stays in registers. */
+    struct DetectorState
+    {
+        float fastEnvelope = 0.0f;
+        float slowEnvelope = 0.0f;
+        float transientEnvelope = 0.0f;
+        float previousTransientEnvelope = 0.0f;
+        float noiseFloor = 0.001f;
+        bool armed = true;
+        int holdOffCounter = 0;
+        int belowThresholdCount = 0;
+        int warmUpCounter = 0;
+        float minSinceHit = 0.0f;
+        int samplesSinceHit = -1;
+    };
+
+    /** The history frame being accumulated: samples counted, peak level, hit seen. */
+    struct HistoryAccumulator
+    {
+        int sampleCounter = 0;
+        float peak = 0.0f;
+        bool hit = false;
+    };
+
     /** One history slot; fields are relaxed atomics so a lagging reader never races the writer. */
     struct HistorySlot
     {
@@ -142,12 +166,15 @@ private:
     void updateInputFilters (const BlockSettings&);
     void startPendingAudition();
     void processSamples (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+    template <int numInputs>
+    float runDetectorPass (const float* const* in, int start, int n);
     void resetDetectorState();
     void clearHitMemory();
 
     // Detector (TransientDetectorStep.h hot path, TransientDetector.cpp on a hit)
-    inline void pendingHitStep (float level);
-    inline bool detectorStep (float level, const float* filtered, int numInputs);
+    forcedinline void pendingHitStep (float level);
+    forcedinline bool detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex, bool filling,
+                                    float level, const float* filtered, int numInputs, int& sinceBefore);
     void locateHit (int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
@@ -167,7 +194,7 @@ private:
     void refreshVoiceSources();
     inline void renderVoice (int slot, int from, int to);
     inline void renderVoicesUntil (int end);
-    inline void roundRobinTimeoutStep();
+    forcedinline void roundRobinTimeoutStep();
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;
@@ -175,7 +202,7 @@ private:
     void buildAndPublish (std::vector<LoadedSampleEntry>&);
 
     // Feeds (EditorFeeds.cpp)
-    inline void historyStep (float level, bool hit);
+    forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
     void pushHistoryFrame (float level, bool hit, float velocity, float position,
                            bool fired, bool voiceStarted, int layer, int sample);
     void resetHistoryFrameCounters();
@@ -197,26 +224,14 @@ private:
     std::array<HistorySlot, historyCapacity> historyFrames;
     std::atomic<int> historyReadIndex { 0 };
     std::atomic<int> historyWriteIndex { 0 };
-    int historySampleCounter = 0;
-    float historyPeak = 0.0f;
-    bool historyHit = false;
+    HistoryAccumulator history;
 
     // Second-order sections with the framework filter's arithmetic, designed by its Butterworth designs.
     corvane::Biquad detectionFilters[2];
     corvane::Biquad inputHighPass[2];
     corvane::Biquad inputLowPass[2];
 
-    float fastEnvelope = 0.0f;
-    float slowEnvelope = 0.0f;
-    float transientEnvelope = 0.0f;
-    float previousTransientEnvelope = 0.0f;
-    float noiseFloor = 0.001f;
-    bool armed = true;
-    int holdOffCounter = 0;
-    int belowThresholdCount = 0;
-    int warmUpCounter = 0;
-    float minSinceHit = 0.0f;
-    int samplesSinceHit = -1;
+    DetectorState detector;
 
     float lastHitPeak = 0.0f;
     float lastHitGain = 0.0f;

@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 
-inline void NewProjectAudioProcessor::pendingHitStep (float level)
+forcedinline void NewProjectAudioProcessor::pendingHitStep (float level)
 {
     if (! pendingHit)
         return;
@@ -32,36 +32,38 @@ inline void NewProjectAudioProcessor::pendingHitStep (float level)
     }
 }
 
-inline bool NewProjectAudioProcessor::detectorStep (float level, const float* filtered, int numInputs)
+forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex,
+                                                          bool filling, float level, const float* filtered, int numInputs,
+                                                          int& sinceBefore)
 {
     const BlockSettings& s = block;
 
-    const bool warmingUp = warmUpCounter > 0;
+    const bool warmingUp = d.warmUpCounter > 0;
 
     if (warmingUp)
-        --warmUpCounter;
+        --d.warmUpCounter;
 
     // Envelopes of the detector level; both coefficients are chosen before either moves.
     float j = 2.0f * level;
     j = j < 0.0f ? 0.0f : (j > 4.0f ? 4.0f : j);
-    const float fastCoefficient = j > fastEnvelope ? s.fastAttack : s.fastRelease;
-    const float slowCoefficient = j > slowEnvelope ? s.slowAttack : s.slowRelease;
-    fastEnvelope = (j - fastEnvelope) * fastCoefficient + fastEnvelope;
-    slowEnvelope = (j - slowEnvelope) * slowCoefficient + slowEnvelope;
+    const float fastCoefficient = j > d.fastEnvelope ? s.fastAttack : s.fastRelease;
+    const float slowCoefficient = j > d.slowEnvelope ? s.slowAttack : s.slowRelease;
+    d.fastEnvelope = (j - d.fastEnvelope) * fastCoefficient + d.fastEnvelope;
+    d.slowEnvelope = (j - d.slowEnvelope) * slowCoefficient + d.slowEnvelope;
 
-    const float floorCoefficient = j > noiseFloor ? s.floorAttack : s.floorRelease;
-    noiseFloor = std::max ((j - noiseFloor) * floorCoefficient + noiseFloor, s.floorMinimum);
+    const float floorCoefficient = j > d.noiseFloor ? s.floorAttack : s.floorRelease;
+    d.noiseFloor = std::max ((j - d.noiseFloor) * floorCoefficient + d.noiseFloor, s.floorMinimum);
 
     // Hold window since the last detection.
-    if (samplesSinceHit >= 0)
+    if (d.samplesSinceHit >= 0)
     {
-        ++samplesSinceHit;
-        minSinceHit = std::min (fastEnvelope, minSinceHit);
+        ++d.samplesSinceHit;
+        d.minSinceHit = std::min (d.fastEnvelope, d.minSinceHit);
 
-        if (samplesSinceHit > s.holdLimitSamples)
+        if (d.samplesSinceHit > s.holdLimitSamples)
         {
-            samplesSinceHit = -1;
-            minSinceHit = 0.0f;
+            d.samplesSinceHit = -1;
+            d.minSinceHit = 0.0f;
         }
     }
 
@@ -69,24 +71,24 @@ inline bool NewProjectAudioProcessor::detectorStep (float level, const float* fi
     float v = 0.0f;
 
     for (int c = 0; c < numInputs; ++c)
-        v = std::max (v, std::abs (detectionFilters[c].process (filtered[c])));
+        v = std::max (v, std::abs (detection[c].process (filtered[c])));
 
-    const float transientCoefficient = v > transientEnvelope ? s.transientAttack : s.transientRelease;
-    transientEnvelope = (v - transientEnvelope) * transientCoefficient + transientEnvelope;
-    const float slope = transientEnvelope - previousTransientEnvelope;
-    previousTransientEnvelope = transientEnvelope;
-    transientEnvelopeRing[ringWriteIndex] = transientEnvelope;
-    transientSlopeRing[ringWriteIndex] = slope;
+    const float transientCoefficient = v > d.transientEnvelope ? s.transientAttack : s.transientRelease;
+    d.transientEnvelope = (v - d.transientEnvelope) * transientCoefficient + d.transientEnvelope;
+    const float slope = d.transientEnvelope - d.previousTransientEnvelope;
+    d.previousTransientEnvelope = d.transientEnvelope;
+    transientEnvelopeRing[writeIndex] = d.transientEnvelope;
+    transientSlopeRing[writeIndex] = slope;
 
     // Trigger test.
-    const int since = samplesSinceHit;
+    const int since = d.samplesSinceHit;
 
     bool holdOffOver = true;
 
-    if (holdOffCounter > 0)
+    if (d.holdOffCounter > 0)
     {
-        --holdOffCounter;
-        holdOffOver = holdOffCounter == 0;
+        --d.holdOffCounter;
+        holdOffOver = d.holdOffCounter == 0;
     }
 
     const bool spacingPasses = since < 0 || since >= s.spacingSamples;
@@ -98,32 +100,30 @@ inline bool NewProjectAudioProcessor::detectorStep (float level, const float* fi
     const float differenceFactor = warmingUp ? 0.55f : 1.0f;
     const float ratioFactor = warmingUp ? 0.6f : 1.0f;
 
-    const bool filling = ringFill < ringLength;
-
     const float t = s.detectionThreshold;
-    const float b = s.floorScale * noiseFloor;
+    const float b = s.floorScale * d.noiseFloor;
     const float c = 0.9f * t > b ? 0.9f * t : std::min (1.3f * t, b);
     const float z = std::max (c, t) * thresholdFactor;
 
-    if (! armed)
+    if (! d.armed)
     {
         if (filling)
         {
-            belowThresholdCount = 0;
-            armed = true;
+            d.belowThresholdCount = 0;
+            d.armed = true;
         }
         else
         {
-            if (z * 0.6f > fastEnvelope)
-                ++belowThresholdCount;
+            if (z * 0.6f > d.fastEnvelope)
+                ++d.belowThresholdCount;
             else
-                belowThresholdCount = 0;
+                d.belowThresholdCount = 0;
 
-            if (belowThresholdCount >= s.rearmCount || since >= s.retriggerSamples)
-                armed = true;
+            if (d.belowThresholdCount >= s.rearmCount || since >= s.retriggerSamples)
+                d.armed = true;
         }
 
-        if (! armed)
+        if (! d.armed)
             return false;
     }
 
@@ -133,36 +133,33 @@ inline bool NewProjectAudioProcessor::detectorStep (float level, const float* fi
     if (! (holdOffOver && spacingPasses && retriggerPasses && sensitivityPasses))
         return false;
 
-    if (! (fastEnvelope >= z * s.riseFactor))
+    if (! (d.fastEnvelope >= z * s.riseFactor))
         return false;
 
-    const float difference = fastEnvelope - slowEnvelope;
+    const float difference = d.fastEnvelope - d.slowEnvelope;
 
     if (! (difference >= s.differenceBase * differenceFactor))
         return false;
 
     if (since >= 0)
     {
-        const float drop = std::max (fastEnvelope - minSinceHit, 0.0f);
+        const float drop = std::max (d.fastEnvelope - d.minSinceHit, 0.0f);
 
         if (! (drop >= std::max (z * (inZone ? 0.22f : 0.1f), 0.0002f)))
             return false;
     }
 
-    const float ratio = std::max (difference / std::max (0.0001f, slowEnvelope), 0.0f);
+    const float ratio = std::max (difference / std::max (0.0001f, d.slowEnvelope), 0.0f);
 
     if (! (ratio >= ratioFactor * s.ratioThreshold))
         return false;
 
     // A hit.
-    armed = false;
-    belowThresholdCount = 0;
-    holdOffCounter = s.retriggerSamples;
-    samplesSinceHit = 0;
-    minSinceHit = fastEnvelope;
-
-    if (blockHasLayers)
-        locateHit (since, numInputs);
-
+    d.armed = false;
+    d.belowThresholdCount = 0;
+    d.holdOffCounter = s.retriggerSamples;
+    d.samplesSinceHit = 0;
+    d.minSinceHit = d.fastEnvelope;
+    sinceBefore = since;
     return true;
 }

@@ -9,7 +9,7 @@
 
 #include "LayerSet.h"
 
-inline void NewProjectAudioProcessor::roundRobinTimeoutStep()
+forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
 {
     constexpr int saturation = 2147483646;
     int since = samplesSinceTrigger.load (std::memory_order_relaxed);
