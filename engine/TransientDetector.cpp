@@ -1,4 +1,5 @@
 #include "LayerSet.h"
+#include "OnsetSearch.h"
 
 // Onset localisation for a detected hit: find the steepest recent rise of the transient
 // envelope, walk back to where it started, and measure the peak around that onset in the
@@ -8,43 +9,8 @@ void NewProjectAudioProcessor::locateHit (int samplesSinceHitBefore, int numInpu
     const BlockSettings& s = block;
     const bool flam = samplesSinceHitBefore >= 0 && samplesSinceHitBefore <= s.flamWindowSamples;
 
-    float envelopePeak = transientEnvelopeRing[ringIndexBack (0)];
-    float slopePeak = 0.0f;
-    int steepest = 0;
-
-    for (int k = 0; k < s.peakSearchSamples; ++k)
-    {
-        const int slot = ringIndexBack (k);
-        envelopePeak = std::max (envelopePeak, transientEnvelopeRing[slot]);
-
-        // Strictly greater: of equal maxima the most recent wins.
-        if (transientSlopeRing[slot] > slopePeak)
-        {
-            slopePeak = transientSlopeRing[slot];
-            steepest = k;
-        }
-    }
-
-    const float envelopeThreshold = std::max (envelopePeak * 0.12f, 0.0005f);
-    const float slopeThreshold = std::max (slopePeak * 0.25f, 0.00005f);
-
-    int onset = steepest;
-
-    for (int k = steepest; k >= 1; --k)
-    {
-        const int older = ringIndexBack (k);
-        const int newer = ringIndexBack (k - 1);
-        const bool envelopeCrosses = envelopeThreshold > transientEnvelopeRing[older]
-                                     && transientEnvelopeRing[newer] >= envelopeThreshold;
-        const bool slopeCrosses = slopeThreshold > transientSlopeRing[older]
-                                  && transientSlopeRing[newer] >= slopeThreshold;
-
-        if (envelopeCrosses || slopeCrosses)
-        {
-            onset = k - 1;
-            break;
-        }
-    }
+    const int onset = corvane::findOnsetSamplesBack (transientEnvelopeRing, transientSlopeRing, s.peakSearchSamples,
+                                                     [this] (int k) { return ringIndexBack (k); });
 
     const int delay = std::max (ringLength - onset, 0);
 
