@@ -57,6 +57,13 @@ function(corvane_add_juce_library target)
     target_include_directories(${target}
         INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
 
+    # The framework's FLAC reader shifts negative samples left: formally undefined in C++17,
+    # defined in C++20 and by every compiler we use. Its sources are not ours to change, so
+    # that one check is off for the framework only; every other check stays.
+    if(CORVANE_SANITIZE STREQUAL "address" OR CORVANE_BUILD_FUZZERS)
+        target_compile_options(${target} PRIVATE -fno-sanitize=shift-base)
+    endif()
+
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE

@@ -3,12 +3,25 @@
 #include <cstdlib>
 #include <new>
 
+// gcc announces its sanitizers with __SANITIZE_*__ macros, clang through __has_feature.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define CORVANE_SANITIZER_OWNS_MALLOC 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+  #define CORVANE_SANITIZER_OWNS_MALLOC 1
+ #endif
+#endif
+
+#ifndef CORVANE_SANITIZER_OWNS_MALLOC
+ #define CORVANE_SANITIZER_OWNS_MALLOC 0
+#endif
+
 namespace
 {
 __attribute__ ((tls_model ("initial-exec"))) thread_local int armedDepth = 0;
 __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t allocations = 0;
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if CORVANE_SANITIZER_OWNS_MALLOC
 constexpr bool newCounts = true;   // malloc is not interposed: count here
 #else
 constexpr bool newCounts = false;  // the interposed malloc counts
@@ -42,7 +55,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
 // The framework allocates audio buffers with malloc, not new: count those too. Sanitizer
 // builds keep their own malloc, so there only operator new is counted.
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ! CORVANE_SANITIZER_OWNS_MALLOC
 extern "C"
 {
 void* __libc_malloc (std::size_t);

@@ -21,7 +21,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TestPlayHead::getPosition() co
 void ensureJuceInitialised()
 {
     // Never destroyed: tearing the framework down from a static destructor races other statics.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    // Built in static storage rather than on the heap, so leak checkers do not report it.
+    alignas (juce::ScopedJuceInitialiser_GUI) static unsigned char storage[sizeof (juce::ScopedJuceInitialiser_GUI)];
+    static auto* initialiser = new (storage) juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
 }
 
