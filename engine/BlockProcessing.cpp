@@ -122,7 +122,7 @@ void NewProjectAudioProcessor::resetForTransport()
     detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
     clearHitMemory();
 
-    if (juce::roundToInt ((double) params.rrReset->load (std::memory_order_relaxed)) == 1)
+    if (juce::roundToInt ((double) readParameters().rrReset) == 1)
         resetRoundRobin();
     else
         samplesSinceTrigger.store (0, std::memory_order_relaxed);
@@ -176,20 +176,29 @@ bool NewProjectAudioProcessor::handleTransport()
 
 corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+    // A NaN value (a restored state or a host can set one; the ranges clamp only infinities)
+    // reads as the parameter's default, which RawParameters starts with.
+    const auto read = [] (const std::atomic<float>* parameter, float& value)
+    {
+        const float v = parameter->load (std::memory_order_relaxed);
+
+        if (! std::isnan (v))
+            value = v;
+    };
+
     corvane::RawParameters p;
-    p.detail = params.detail->load (relaxed);
-    p.sensitivity = params.sensitivity->load (relaxed);
-    p.retrigger = params.retrigger->load (relaxed);
-    p.leveling = params.leveling->load (relaxed);
-    p.velocityCurve = params.velocityCurve->load (relaxed);
-    p.rrMode = params.rrMode->load (relaxed);
-    p.rrReset = params.rrReset->load (relaxed);
-    p.inputHPF = params.inputHPF->load (relaxed);
-    p.inputLPF = params.inputLPF->load (relaxed);
-    p.mix = params.mix->load (relaxed);
-    p.output = params.output->load (relaxed);
-    p.phaseInvert = params.phaseInvert->load (relaxed);
+    read (params.detail, p.detail);
+    read (params.sensitivity, p.sensitivity);
+    read (params.retrigger, p.retrigger);
+    read (params.leveling, p.leveling);
+    read (params.velocityCurve, p.velocityCurve);
+    read (params.rrMode, p.rrMode);
+    read (params.rrReset, p.rrReset);
+    read (params.inputHPF, p.inputHPF);
+    read (params.inputLPF, p.inputLPF);
+    read (params.mix, p.mix);
+    read (params.output, p.output);
+    read (params.phaseInvert, p.phaseInvert);
     return p;
 }
 

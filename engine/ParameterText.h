@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -36,9 +37,13 @@ inline juce::String wholeNumber (float value)
     return juce::String (juce::roundToInt (value));
 }
 
+/** The leading number of a text, 0 when there is none. The framework also reads "nan", which
+    no limit below would catch and which would reach the host as a parameter value: it counts
+    as no number. Infinities stay and are limited like any large value. */
 inline float readNumber (const juce::String& text)
 {
-    return text.getFloatValue();
+    const float value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
 }
 
 // Value-to-text and text-to-value pairs, one per unit kind.
