@@ -37,12 +37,56 @@ inline juce::String wholeNumber (float value)
     return juce::String (juce::roundToInt (value));
 }
 
+/** The text with an exponent of more than nine digits (leading zeros aside) cut to nine
+    nines. The framework accumulates the exponent in an int without bound; the value is the
+    same either way (infinity or zero) for any text shorter than a gigabyte. */
+inline juce::String withBoundedExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false;
+
+    for (; p.isDigit(); ++p)
+        digits = true;
+
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            digits = true;
+
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return text;
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto start = p;
+    int count = 0;
+
+    for (; p.isDigit(); ++p)
+        ++count;
+
+    constexpr int maxExponentDigits = 9;
+
+    if (count <= maxExponentDigits)
+        return text;
+
+    return juce::String (text.getCharPointer(), start) + "999999999" + juce::String (p);
+}
+
 /** The leading number of a text, 0 when there is none. The framework also reads "nan", which
     no limit below would catch and which would reach the host as a parameter value: it counts
     as no number. Infinities stay and are limited like any large value. */
 inline float readNumber (const juce::String& text)
 {
-    const float value = text.getFloatValue();
+    const float value = withBoundedExponent (text).getFloatValue();
     return std::isnan (value) ? 0.0f : value;
 }
 

@@ -8,6 +8,30 @@ namespace
 // rather than allowed to exhaust the host's memory; real drum samples are far shorter.
 constexpr long long maxSampleValues = 1LL << 27;
 
+// A float file can hold NaN, infinities or absurd magnitudes; played, they would turn the
+// host's mix into NaN. Non-finite values read as silence and the rest are limited to 120 dB
+// above full scale, which no real recording reaches and which 16 voices at full gain cannot
+// carry past the float range.
+constexpr float maxSampleMagnitude = 1.0e6f;
+
+void makeFinite (juce::AudioBuffer<float>& audio)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* x = audio.getWritePointer (ch);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (! (std::abs (x[i]) <= maxSampleMagnitude))
+                x[i] = std::isnan (x[i]) || std::isinf (x[i]) ? 0.0f : std::copysign (maxSampleMagnitude, x[i]);
+    }
+}
+
+bool isUncompressedPcm (const juce::AudioFormatReader& reader)
+{
+    const auto& name = reader.getFormatName();
+    return name == juce::WavAudioFormat().getFormatName() || name == juce::AiffAudioFormat().getFormatName();
+}
+
 long long resampledLength (int frames, double fromRate, double toRate)
 {
     return std::max (1LL, (long long) std::round ((double) frames * (toRate / fromRate)));
@@ -88,11 +112,22 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
         return false;
 
     const int numChannels = (int) reader->numChannels;
-    const int numSamples = (int) reader->lengthInSamples;
     const double fileRate = reader->sampleRate;
+    long long claimedFrames = reader->lengthInSamples;
 
-    if (numChannels <= 0 || numSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
+    // An uncompressed file holds no more frames than it has bytes for. A damaged or hostile
+    // header (a huge length or sample size in a few bytes) would otherwise have the reader
+    // produce gigabytes of silence; the claim is cut to what the file could hold.
+    if (numChannels > 0 && isUncompressedPcm (*reader))
+    {
+        const auto bytesPerFrame = (long long) numChannels * std::max (1LL, (long long) reader->bitsPerSample / 8);
+        claimedFrames = std::min (claimedFrames, file.getSize() / bytesPerFrame);
+    }
+
+    if (numChannels <= 0 || claimedFrames <= 0 || claimedFrames > std::numeric_limits<int>::max())
         return false;
+
+    const int numSamples = (int) claimedFrames;
 
     const double targetRate = currentSampleRate;
     const bool resample = std::abs (fileRate - targetRate) > 0.5 && fileRate > 0.0 && targetRate > 0.0;
@@ -113,6 +148,7 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
             entry.audio.clear();
 
         reader->read (&entry.audio, 0, numSamples, 0, true, true);
+        makeFinite (entry.audio);
 
         if (resample)
             entry.audio = corvane::resampleBuffer (entry.audio, fileRate, targetRate);
