@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "LayerSet.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -6,45 +7,96 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <string>
 
 using corvane::test::ProcessorHarness;
 
-namespace
+TEST (HostileInput, StateTextIsReadAsUtf8WithinTheBlockAndMalformedBytesAreReplaced)
 {
-/** A state block of exactly the given text's bytes and no terminating zero, in a heap buffer
-    of exactly that size, so a sanitizer build catches any read beyond it. */
-std::unique_ptr<char[]> exactBlock (const juce::String& text, int& size)
-{
-    const auto bytes = (int) std::strlen (text.toRawUTF8());
-    size = 8 + bytes;
-    std::unique_ptr<char[]> block (new char[(size_t) size]);
-    std::memcpy (block.get(), "VC2!", 4);
+    const auto header = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS lastDirectory=\"");
+    const auto params = juce::String ("\"><PARAM id=\"sensitivity\" value=\"0.25\"/></PARAMETERS>");
 
-    for (int i = 0; i < 4; ++i)
-        block[(size_t) (4 + i)] = (char) (std::uint8_t) ((std::uint32_t) bytes >> (8 * i));
+    struct Case
+    {
+        const char* name;
+        std::string text; // raw bytes after the header, no terminating zero
+        bool restores;
+        const char* expectedFolder; // UTF-8
+    };
 
-    std::memcpy (block.get() + 8, text.toRawUTF8(), (size_t) bytes);
-    return block;
+    const Case cases[] = {
+        { "multi-byte characters", std::string (header.toRawUTF8()) + "/tmp/\xc3\xa9t\xc3\xa9 \xe2\x99\xab" + params.toRawUTF8(),
+          true, "/tmp/\xc3\xa9t\xc3\xa9 \xe2\x99\xab" },
+        { "malformed bytes inside", std::string (header.toRawUTF8()) + "/tmp/a\xff\xc0\xafz\xed\xa0\x80" + params.toRawUTF8(),
+          true, "/tmp/a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
+        // Cut inside a character: the framework's parser would step over the end of the block.
+        { "cut inside a character", std::string (header.toRawUTF8()) + "/tmp/\xf0\x9f", false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness h;
+        const auto size = (int) (8 + c.text.size());
+        std::unique_ptr<char[]> block (new char[(size_t) size]);
+        std::memcpy (block.get(), "VC2!", 4);
+
+        for (int i = 0; i < 4; ++i)
+            block[(size_t) (4 + i)] = (char) (std::uint8_t) ((std::uint32_t) c.text.size() >> (8 * i));
+
+        std::memcpy (block.get() + 8, c.text.data(), c.text.size());
+        h.processor().setStateInformation (block.get(), size);
+
+        EXPECT_FLOAT_EQ (h.getParameter ("sensitivity"), c.restores ? 0.25f : 0.5f);
+
+        if (c.restores)
+        {
+            EXPECT_EQ (h.processor().getLastDirectory().getFullPathName(), juce::String::fromUTF8 (c.expectedFolder));
+        }
+    }
 }
 
-juce::String paramState (const juce::String& id, const juce::String& value, const juce::String& folder = "/tmp")
+TEST (HostileInput, NonFiniteAndAbsurdSampleValuesLoadAsSilenceAndALimitedMagnitude)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS selectedSampleFiles=\"\" lastDirectory=\""
-           + folder + "\"><PARAM id=\"" + id + "\" value=\"" + value + "\"/></PARAMETERS>";
-}
-} // namespace
+    corvane::test::TempFolder folder;
+    const auto file = folder.file ("broken.wav");
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float written[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.0e30f, -1.0e30f, 0.5f, -2.0f, 1.0e6f };
+    const float expected[] = { 0.0f, 0.0f, 0.0f, 1.0e6f, -1.0e6f, 0.5f, -2.0f, 1.0e6f };
+    constexpr int frames = (int) std::size (written);
 
-TEST (HostileInput, StateTextOfMultiByteCharactersIsReadWithinTheBlock)
-{
+    juce::AudioBuffer<float> audio (1, frames);
+
+    for (int i = 0; i < frames; ++i)
+        audio.setSample (0, i, written[i]);
+
+    ASSERT_TRUE (corvane::test::writeAudioFile (file, audio, 48000.0, corvane::test::FileKind::wavFloat));
+
     ProcessorHarness h;
-    int size = 0;
-    const auto block = exactBlock (paramState ("sensitivity", "0.25", juce::String::fromUTF8 ("/tmp/\xc3\xa9t\xc3\xa9 \xe2\x99\xab")), size);
+    ASSERT_TRUE (h.processor().loadSampleFile (file));
 
-    h.processor().setStateInformation (block.get(), size);
+    const auto set = h.processor().getLayerSet();
+    ASSERT_NE (set, nullptr);
+    const auto& stored = set->layers.at (0).samples.at (0).audio;
+    ASSERT_EQ (stored.getNumSamples(), frames);
 
-    EXPECT_FLOAT_EQ (h.getParameter ("sensitivity"), 0.25f);
-    EXPECT_EQ (h.processor().getLastDirectory().getFullPathName(), juce::String::fromUTF8 ("/tmp/\xc3\xa9t\xc3\xa9 \xe2\x99\xab"));
+    for (int i = 0; i < frames; ++i)
+        EXPECT_EQ (stored.getSample (0, i), expected[i]) << "sample " << i;
+
+    // Played at full output gain by many overlapping hits, the output stays finite.
+    h.setParameter ("output", 12.0f);
+    h.setParameter ("retrigger", 1.0f);
+    std::vector<float> input (24000, 0.0f);
+
+    for (int k = 0; k < 20; ++k)
+        corvane::test::addNoiseBurst (input, 500 + k * 1100, 0.9f, 0.01f, 48000.0);
+
+    for (const auto& channel : h.process ({ input }))
+        for (float y : channel)
+            ASSERT_TRUE (std::isfinite (y));
 }
 
 TEST (HostileInput, ANaNParameterValueFromAStatePlaysAsThatParametersDefault)
@@ -99,4 +151,101 @@ TEST (HostileInput, ANaNParameterValueFromAStatePlaysAsThatParametersDefault)
                 << "channel " << c << ", sample " << (mismatch.first - output[c].begin()) << ": " << *mismatch.first;
         }
     }
+}
+
+TEST (HostileInput, StatesTheParserCannotSafelyReadChangeNothing)
+{
+    const auto document = [] (const juce::String& inner)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS><PARAM id=\"sensitivity\" value=\"0.25\"/>" + inner + "</PARAMETERS>";
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool restores;
+    };
+
+    const Case cases[] = {
+        // The framework's parser loops forever on this one.
+        { "processing instruction then text", document ("<x><?p?>text</x>"), false },
+        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ({}).fromFirstOccurrenceOf ("?>", false, false), false },
+        // Deep enough to overflow the stack of a host thread through the parser's recursion.
+        { "200000 levels", document (juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)), false },
+        { "65 levels", document (juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64)), false },
+        { "64 levels", document (juce::String::repeatedString ("<a>", 63) + juce::String::repeatedString ("</a>", 63)), true },
+        { "quoted markup and comments", document ("<!-- <a><a> --><b v=\"<a>\" w='/>'/>"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness h;
+        juce::MemoryOutputStream block;
+        block.write ("VC2!", 4);
+        block.writeInt ((int) c.text.getNumBytesAsUTF8());
+        block << c.text;
+        block.writeByte (0);
+        h.processor().setStateInformation (block.getData(), (int) block.getDataSize());
+        EXPECT_FLOAT_EQ (h.getParameter ("sensitivity"), c.restores ? 0.25f : 0.5f);
+    }
+}
+
+TEST (HostileInput, AnUncompressedFileClaimingMoreFramesThanItsBytesLoadsOnlyWhatItCouldHold)
+{
+    corvane::test::TempFolder folder;
+
+    // A 16-bit mono WAV of 100 frames whose data chunk then claims 2^30 bytes.
+    const auto wav = folder.file ("long-claim.wav");
+    ASSERT_TRUE (corvane::test::writeAudioFile (wav, corvane::test::constantBuffer (1, 100, 0.5f), 48000.0,
+                                                corvane::test::FileKind::wav16));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (wav.loadFileAsData (bytes));
+    auto* begin = static_cast<char*> (bytes.getData());
+    auto* end = begin + bytes.getSize();
+    const char tag[] = "data";
+    auto* dataChunk = std::search (begin, end, tag, tag + 4);
+    ASSERT_NE (dataChunk, end);
+    auto* size = reinterpret_cast<std::uint8_t*> (dataChunk + 4);
+    size[0] = 0;
+    size[1] = 0;
+    size[2] = 0;
+    size[3] = 0x40;
+    ASSERT_TRUE (wav.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // A two-channel AIFF header of 65279 frames of 65535-bit samples in 2 KB: the framework
+    // would read a gigabyte of silence from it. Taken from a fuzzer find.
+    const auto aiff = folder.file ("huge-sample-size.aif");
+    const std::uint8_t start[] = { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x03, 0x4e, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d,
+                                   0x00, 0x00, 0x00, 0x12, 0x00, 0x02, 0x00, 0x00, 0xfe, 0xff, 0xff, 0xff, 0x40, 0x0e, 0xac, 0x08,
+                                   0x00, 0x20, 0x00, 0x64, 0x61, 0x74, 0x61, 0xb0, 0x04, 0x00, 0x00, 0x00 };
+    juce::MemoryOutputStream header;
+    header.write (start, sizeof (start));
+    header.writeRepeatedByte (0, 2022 - sizeof (start));
+    ASSERT_TRUE (aiff.replaceWithData (header.getData(), header.getDataSize()));
+
+    {
+        // The framework does take both claims at face value.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> wavReader (formats.createReaderFor (wav));
+        const std::unique_ptr<juce::AudioFormatReader> aiffReader (formats.createReaderFor (aiff));
+        ASSERT_NE (wavReader, nullptr);
+        ASSERT_NE (aiffReader, nullptr);
+        EXPECT_EQ (wavReader->lengthInSamples, 1 << 29);
+        EXPECT_EQ (aiffReader->lengthInSamples, 65279);
+    }
+
+    ProcessorHarness h (44100.0);
+    auto& p = h.processor();
+
+    ASSERT_TRUE (p.loadSampleFile (wav));
+    const auto stored = p.getLayerSet()->layers.at (0).samples.at (0).audio.getNumSamples();
+    EXPECT_GE (stored, 100);
+    EXPECT_LE (stored, (int) (bytes.getSize() / 2));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (p.loadSampleFile (aiff)); // no frame fits in its bytes: unusable
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }

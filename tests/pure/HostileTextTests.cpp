@@ -39,3 +39,13 @@ TEST (HostileText, NaNTextReadsAsNoNumberAndInfinitiesAreLimitedLikeLargeValues)
         EXPECT_EQ (pt::decibelsFromText (text), c.plain);
     }
 }
+
+TEST (HostileText, ExponentsTooLongForTheFrameworksReaderGiveInfinityOrZero)
+{
+    const auto nines = juce::String::repeatedString ("5", 120);
+    EXPECT_EQ (pt::millisecondsFromText ("99e9" + nines + "02"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (pt::millisecondsFromText ("-1.5E+0000" + nines + " ms"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ (pt::decibelsFromText ("  7e-" + nines), 0.0f);
+    EXPECT_EQ (pt::percentFromText ("66.7e0000000000000000 %"), pt::percentFromText ("66.7 %"));
+    EXPECT_EQ (pt::decibelsFromText ("-6.5e000000001 dB"), -65.0f);
+}
