@@ -5,6 +5,18 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
     add_compile_options(-O2)
 endif()
 
+if(CORVANE_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "CORVANE_BUILD_FUZZERS needs clang (configure with CC=clang CXX=clang++)")
+    endif()
+    if(NOT CORVANE_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "CORVANE_BUILD_FUZZERS brings its own sanitizers; leave CORVANE_SANITIZE empty")
+    endif()
+    # Coverage feedback everywhere, so the fuzzers also steer through the framework's decoders.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(CORVANE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Sanitizer and fuzzing checks, after the plain suite (scripts/run-tests.sh):
+#   build-asan  the whole suite, host tests included, under AddressSanitizer + UBSan (gcc);
+#   build-tsan  the concurrency stress test under ThreadSanitizer (gcc);
+#   build-fuzz  the libFuzzer targets (clang), each run for a bounded time on its seed corpus.
+# The three trees build side by side (the framework's large files dominate each build and
+# compile on one core each); the checks then run one after another.
+# CORVANE_FUZZ_SECONDS sets the time per fuzzer (default 45).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+cores="$(nproc)"
+per_build=$(( cores / 3 > 1 ? cores / 3 : 1 ))
+fuzz_seconds="${CORVANE_FUZZ_SECONDS:-45}"
+fuzzers=(fuzz_state fuzz_sample_file fuzz_text)
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+section() { printf '\n==== %s ====\n' "$1"; }
+
+section "configure"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
+      -DCORVANE_BUILD_BENCHMARKS=OFF > "$logs/configure-asan.log"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_FUZZERS=ON \
+      -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF > "$logs/configure-fuzz.log"
+if [ -d tests/stress ]; then
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread \
+          -DCORVANE_BUILD_BENCHMARKS=OFF > "$logs/configure-tsan.log"
+fi
+
+section "build (asan, tsan, fuzz side by side, $per_build jobs each)"
+pids=()
+names=()
+build() {
+    local name="$1"; shift
+    ( cmake --build "$@" -j"$per_build" > "$logs/build-$name.log" 2>&1 ) &
+    pids+=("$!")
+    names+=("$name")
+}
+build asan build-asan
+build fuzz build-fuzz --target "${fuzzers[@]}"
+if [ -d tests/stress ]; then
+    build tsan build-tsan --target corvane_stress_tests
+fi
+
+failed=0
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "built: ${names[$i]}"
+    else
+        echo "BUILD FAILED: ${names[$i]}"
+        tail -n 60 "$logs/build-${names[$i]}.log"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] || exit 1
+
+section "AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
+ctest --test-dir build-asan --no-tests=error --output-on-failure -j"$cores"
+
+if [ -d tests/stress ]; then
+    section "ThreadSanitizer: concurrency stress"
+    ctest --test-dir build-tsan -L stress --no-tests=error --output-on-failure
+fi
+
+section "libFuzzer: ${fuzz_seconds} s per target, side by side"
+mkdir -p build-fuzz/artifacts
+pids=()
+for f in "${fuzzers[@]}"; do
+    # New inputs go to a scratch corpus; the committed seeds stay as they are.
+    work="build-fuzz/corpus-work/$f"
+    mkdir -p "$work"
+    ( build-fuzz/tests/fuzz/"$f" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
+          -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$f-" \
+          "$work" "tests/fuzz/corpus/$f" > "$logs/$f.log" 2>&1 ) &
+    pids+=("$!")
+done
+
+failed=0
+for i in "${!fuzzers[@]}"; do
+    f="${fuzzers[$i]}"
+    if wait "${pids[$i]}"; then
+        runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$f.log" | grep -o '[0-9]*$' || true)"
+        echo "$f: ${runs:-?} inputs, no crash, leak or undefined behaviour"
+    else
+        echo "FUZZER FAILED: $f (reproducer in build-fuzz/artifacts/)"
+        tail -n 80 "$logs/$f.log"
+        failed=$(( failed + 1 ))
+    fi
+done
+
+passed=$(( ${#fuzzers[@]} - failed ))
+echo "fuzz: ${passed} passed, ${failed} failed"
+[ "$failed" -eq 0 ]

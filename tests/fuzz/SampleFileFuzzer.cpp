@@ -1,0 +1,46 @@
+// Loads arbitrary bytes as a sample file. The first byte picks the extension (and so the
+// decoder); the rest is the file. A load that succeeds is then played by a few hits.
+
+#include "FuzzSupport.h"
+
+namespace
+{
+constexpr const char* extensions[] = { ".wav", ".aif", ".flac", ".ogg", ".mp3" };
+
+// The framework's MP3 decoder indexes past its 576-value arrays on some hostile frames
+// (framework-defects/mp3-intensity-stereo-index-576): MP3 is fuzzed only on request
+// (CORVANE_FUZZ_MP3=1) until that is settled, so the other decoders keep being explored.
+size_t numExtensions()
+{
+    static const size_t n = std::getenv ("CORVANE_FUZZ_MP3") != nullptr ? 5 : 4;
+    return n;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    corvane::fuzz::sharedProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 20))
+        return 0;
+
+    const auto file = corvane::fuzz::scratchFolder().getChildFile (juce::String ("sample") + extensions[data[0] % numExtensions()]);
+
+    if (! file.replaceWithData (data + 1, size - 1))
+        return 0;
+
+    auto& processor = corvane::fuzz::sharedProcessor();
+
+    if (processor.loadSampleFiles ({ file }))
+    {
+        processor.requestAudition (0, 0);
+        corvane::fuzz::renderAndCheck (processor);
+    }
+
+    file.deleteFile();
+    return 0;
+}
