@@ -12,7 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cores="$(nproc)"
-per_build=$(( cores / 3 > 1 ? cores / 3 : 1 ))
+# The ASan tree is the largest (the framework twice: plug-in and test host); it gets most cores.
+small_jobs=2
+asan_jobs=$(( cores > small_jobs + 1 ? cores - small_jobs : 1 ))
 fuzz_seconds="${CORVANE_FUZZ_SECONDS:-45}"
 fuzzers=(fuzz_state fuzz_sample_file fuzz_text)
 logs="$(mktemp -d)"
@@ -34,20 +36,24 @@ if [ -d tests/stress ]; then
           -DCORVANE_BUILD_BENCHMARKS=OFF > "$logs/configure-tsan.log"
 fi
 
-section "build (asan, tsan, fuzz side by side, $per_build jobs each)"
+section "build (asan with $asan_jobs jobs; fuzz, then tsan, with $small_jobs beside it)"
 pids=()
 names=()
 build() {
-    local name="$1"; shift
-    ( cmake --build "$@" -j"$per_build" > "$logs/build-$name.log" 2>&1 ) &
+    local name="$1" jobs="$2"; shift 2
+    ( cmake --build "$@" -j"$jobs" > "$logs/build-$name.log" 2>&1 ) &
     pids+=("$!")
     names+=("$name")
 }
-build asan build-asan
-build fuzz build-fuzz --target "${fuzzers[@]}"
-if [ -d tests/stress ]; then
-    build tsan build-tsan --target corvane_stress_tests
-fi
+build asan "$asan_jobs" build-asan
+(
+    cmake --build build-fuzz --target "${fuzzers[@]}" -j"$small_jobs" > "$logs/build-fuzz.log" 2>&1
+    if [ -d tests/stress ]; then
+        cmake --build build-tsan --target corvane_stress_tests -j"$small_jobs" > "$logs/build-tsan.log" 2>&1
+    fi
+) &
+pids+=("$!")
+names+=("fuzz+tsan")
 
 failed=0
 for i in "${!pids[@]}"; do
@@ -55,7 +61,7 @@ for i in "${!pids[@]}"; do
         echo "built: ${names[$i]}"
     else
         echo "BUILD FAILED: ${names[$i]}"
-        tail -n 60 "$logs/build-${names[$i]}.log"
+        tail -n 60 "$logs"/build-*.log
         failed=1
     fi
 done
