@@ -1,6 +1,7 @@
 #include "LayerSet.h"
 #include "SampleAnalysis.h"
 #include "SampleNameTags.h"
+#include "WavHeaderScreen.h"
 
 namespace
 {
@@ -104,6 +105,9 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
                                                  std::vector<LoadedSampleEntry>& entries) const
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    if (juce::FileInputStream header (file); ! header.openedOk() || ! corvane::wavChannelCountIsReadable (header))
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -249,3 +249,54 @@ TEST (HostileInput, AnUncompressedFileClaimingMoreFramesThanItsBytesLoadsOnlyWha
     EXPECT_FALSE (p.loadSampleFile (aiff)); // no frame fits in its bytes: unusable
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
 }
+
+namespace
+{
+// A 16-bit WAVE_FORMAT_EXTENSIBLE file of a few frames with the given channel count and mask.
+juce::MemoryBlock extensibleWav (std::uint16_t numChannels, std::uint32_t channelMask)
+{
+    const std::uint32_t frames = 4;
+    const std::uint32_t dataBytes = frames * numChannels * 2u;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 8 + 40 + 8 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (40);
+    out.writeShort ((short) 0xfffe);
+    out.writeShort ((short) numChannels);
+    out.writeInt (44100);
+    out.writeInt ((int) (44100u * numChannels * 2u));
+    out.writeShort ((short) (numChannels * 2));
+    out.writeShort (16);
+    out.writeShort (22);
+    out.writeShort (16);
+    out.writeInt ((int) channelMask);
+    const std::uint8_t pcmSubFormat[] = { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                          0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    out.write (pcmSubFormat, sizeof (pcmSubFormat));
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0x20, dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (HostileInput, AnExtensibleWavWithMoreChannelsThanTheReaderCanNameIsRefused)
+{
+    // Beyond 128 unnamed channels the framework's reader overruns its channel-type range while
+    // building the layout. Taken from a fuzzer find.
+    struct Case { std::uint16_t channels; std::uint32_t mask; bool loads; };
+    const Case cases[] = { { 2, 0x3, true }, { 6, 0x3f, true }, { 128, 0, true },
+                           { 129, 0, false }, { 200, 0x3, false }, { 0xffff, 0, false } };
+
+    corvane::test::TempFolder folder;
+    ProcessorHarness h (44100.0);
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file ("extensible-" + std::to_string (c.channels) + ".wav");
+        const auto bytes = extensibleWav (c.channels, c.mask);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (h.processor().loadSampleFile (file), c.loads) << c.channels << " channels";
+    }
+}
