@@ -82,7 +82,9 @@ for f in "${fuzzers[@]}"; do
     # New inputs go to a scratch corpus; the committed seeds stay as they are.
     work="build-fuzz/corpus-work/$f"
     mkdir -p "$work"
-    ( build-fuzz/tests/fuzz/"$f" -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
+    # A fixed seed makes the run repeatable: a failure here replays the same way on any machine,
+    # and long exploratory runs (README) look for new inputs instead.
+    ( build-fuzz/tests/fuzz/"$f" -seed=1 -max_total_time="$fuzz_seconds" -timeout=20 -rss_limit_mb=4096 \
           -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$f-" \
           "$work" "tests/fuzz/corpus/$f" > "$logs/$f.log" 2>&1 ) &
     pids+=("$!")
