@@ -1,3 +1,4 @@
+#include "PluginEditor.h"
 #include "LayerSet.h"
 
 NewProjectAudioProcessor::NewProjectAudioProcessor()
@@ -52,8 +53,7 @@ void NewProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* NewProjectAudioProcessor::createEditor()
 {
-    // The framework's generic view stands in until the custom window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NewProjectAudioProcessorEditor (*this);
 }
 
 bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,3 @@
+#include "PluginEditor.h"
+
+void NewProjectAudioProcessorEditor::drawAboutPanel (juce::Graphics&, juce::Rectangle<int>, float) {}

@@ -1,0 +1,3 @@
+#include "PluginEditor.h"
+
+void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics&, juce::Rectangle<int>) {}

@@ -1,0 +1,3 @@
+#include "PluginEditor.h"
+
+NewProjectAudioProcessorEditor::GridGeometry NewProjectAudioProcessorEditor::computeGridGeometry (juce::Rectangle<int>) { return {}; }

@@ -1,0 +1,3 @@
+#include "PluginEditor.h"
+
+void NewProjectAudioProcessorEditor::drawMeters (juce::Graphics&, juce::Rectangle<int>) {}

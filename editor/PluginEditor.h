@@ -1,0 +1,233 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+/** The plug-in's window: knobs, layer grid, velocity and settings panels, detection display,
+    meters, About overlay and sample browser. Everything here runs on the message thread; the
+    engine is only polled, through its editor feeds, by an 8 ms timer. */
+class NewProjectAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                       public juce::Timer
+{
+public:
+    using HitHistoryFrame = corvane::HitHistoryFrame;
+    using LayerInfo = corvane::LayerInfo;
+
+    //==============================================================================
+    /** Where the 12 x 5 cells of the layer grid lie inside the grid's rectangle. */
+    struct GridGeometry
+    {
+        juce::Rectangle<float> area;
+        float cellWidth = 1.0f;
+        float cellHeight = 1.0f;
+        float gap = 2.0f;
+    };
+
+    static GridGeometry computeGridGeometry (juce::Rectangle<int> grid);
+
+    //==============================================================================
+    /** A rotary slider with hover/selection amounts for its look-and-feel, and a click
+        callback for a press released without a drag. */
+    class AnimatedKnobSlider : public juce::Slider
+    {
+    public:
+        AnimatedKnobSlider() = default;
+        ~AnimatedKnobSlider() override;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        float hoverAmount = 0.0f;
+        float selectAmount = 0.0f;
+        std::function<void (AnimatedKnobSlider&)> onClick;
+        bool clickPending = false;
+    };
+
+    class KnobLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    };
+
+    class ControlButtonLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                   bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+        void drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                             bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    };
+
+    /** Forwards one browser column's list callbacks to the editor. */
+    class SampleBrowserColumnModel : public juce::ListBoxModel
+    {
+    public:
+        SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerIn, int columnIndexIn)
+            : owner (ownerIn), columnIndex (columnIndexIn) {}
+        ~SampleBrowserColumnModel() override = default;
+
+        int getNumRows() override;
+        void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+        void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+        void selectedRowsChanged (int lastRowSelected) override;
+
+        NewProjectAudioProcessorEditor& owner;
+        int columnIndex;
+    };
+
+    //==============================================================================
+    explicit NewProjectAudioProcessorEditor (NewProjectAudioProcessor&);
+    ~NewProjectAudioProcessorEditor() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // Embedded images and pure layout helpers (no editor state)
+    static const char* findEmbeddedResource (const char* name, int& size);
+    static juce::Image loadImageFromMemory (const void* data, int size);
+    static juce::Image halfSizeImage (const juce::Image& image);
+    static void setupKnob (juce::Slider& knob);
+    static void setupKnobCaption (juce::Label& caption, const juce::String& text);
+    static juce::Rectangle<int> getVelocityPanelBounds (juce::Rectangle<int> grid);
+
+    // Sample browser file rules (no editor state)
+    static bool isSupportedAudioFile (const juce::File& file);
+    static bool isHiddenFile (const juce::File& file);
+
+private:
+    friend class EditorTestAccess;
+
+    //==============================================================================
+    // Timer
+    void timerCallback() override;
+    static void updateMeterLevel (float newDb, float& shownDb, float& hold);
+    static void updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold, float& alpha);
+    static float expCurve (float x, float k);
+    void animateKnobHover (AnimatedKnobSlider& knob);
+    void animateKnobSelection (AnimatedKnobSlider& knob);
+    void repaintClipped (juce::Rectangle<int> area);
+
+    //==============================================================================
+    // Mouse
+    bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
+    bool isInVelocityPanel (juce::Point<int> p) const;
+    bool gridCellAt (juce::Point<float> p, int& column, int& row) const;
+    void cycleChoiceParameter (const juce::String& parameterID);
+    void setParameterFromBoxX (const juce::String& parameterID, juce::Rectangle<int> box, float x);
+    void setVelocityCurveFromMouse (juce::Point<float> p);
+    void toggleSelectedKnob (AnimatedKnobSlider* knob);
+    void levelingKnobClicked (AnimatedKnobSlider& knob);
+
+    //==============================================================================
+    // Painting
+    void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawMeters (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
+
+    //==============================================================================
+    // Sample browser
+    void openSampleBrowser();
+    void closeSampleBrowser (bool load);
+    void navigateBrowserTo (const juce::File& folder, bool addToHistory);
+    void refreshBrowserColumns();
+    void browserRowChosen (int column, int row, bool isDoubleClick);
+    int getBrowserRowCount (int column) const;
+    void paintBrowserRow (int column, int row, juce::Graphics& g, int width, int height, bool rowIsSelected);
+    void layoutSampleBrowser();
+    void browserBackClicked();
+    void browserUpClicked();
+    void browserHomeClicked();
+    void browserLoadClicked();
+    void browserCancelClicked();
+
+    //==============================================================================
+    // Members, in the order they are built (and released in reverse)
+    NewProjectAudioProcessor& audioProcessor;
+
+    AnimatedKnobSlider detailKnob, sensitivityKnob, retriggerKnob, levelingKnob, mixKnob, outputKnob;
+    juce::Label detailCaption, sensitivityCaption, retriggerCaption, levelingCaption, mixCaption, outputCaption;
+
+    juce::TextButton loadSampleButton { "Load Sample" };
+    juce::TextButton bypassButton { "Bypass" };
+    juce::TextButton phaseButton;
+    juce::Label statusLabel;
+
+    juce::Label browserTitleLabel, browserPathLabel;
+    juce::TextButton browserLoadButton { "LOAD" }, browserCancelButton { "CANCEL" }, browserBackButton { "<" },
+                     browserUpButton { "UP" }, browserHomeButton { "HOME" };
+
+    static constexpr int numBrowserColumns = 4;
+    std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
+    std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
+
+    // Declared after the controls they bind, so they let go first.
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> sliderAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, bypassAttachment;
+
+    juce::Rectangle<int> detailViewBounds, gridBounds, velocityPanelBounds, settingsPanelBounds, rrModeBox, rrResetBox,
+                         hpfBox, lpfBox, phaseBox, onsetPreviewBox, overlayBounds, meterBounds;
+
+    static constexpr int gridColumns = 12;
+    static constexpr int gridRows = 5;
+    static constexpr int historySteps = 1024;
+    static constexpr int maxFramesPerTick = 512;
+    static constexpr int onsetPreviewPoints = 256;
+
+    float gridFlash[gridColumns * gridRows] {};
+    float envelopeHistory[historySteps] {};
+    bool markerHistory[historySteps] {};
+    float levelHistoryA[historySteps] {};
+    float levelHistoryB[historySteps] {};
+    int historyWritePos = 0;
+    HitHistoryFrame frameScratch[maxFramesPerTick] {};
+    float onsetPreview[onsetPreviewPoints] {};
+    int onsetPreviewCount = 0;
+
+    juce::Image backgroundImage;
+    juce::Image logoImage;
+    int logoX = 38, logoY = 17;
+
+    // Declared after every component that uses them: the destructor takes them off first.
+    KnobLookAndFeel knobLookAndFeel;
+    ControlButtonLookAndFeel controlButtonLookAndFeel;
+
+    AnimatedKnobSlider* selectedKnob = nullptr;
+    float levellingAlpha = 0.0f;
+    int lastNumLayers = 0, lastMaxSamplesPerLayer = 0;
+    bool velocityDrag = false;
+    float lastVelocityCurve = 0.0f;
+    int filterDrag = 0; // 0 none, 1 "inputHPF", 2 "inputLPF"
+    bool aboutOpen = false;
+    float aboutAlpha = 0.0f;
+    bool browserOpen = false;
+    float browserAlpha = 0.0f;
+    juce::Rectangle<int> browserBounds;
+    std::array<juce::Array<juce::File>, numBrowserColumns> columnEntries;
+    int columnSelectedRows[numBrowserColumns] { -1, -1, -1, -1 };
+    juce::String selectedFile;
+    juce::StringArray browserHistory;
+    juce::String currentDirectory;
+    bool updatingColumns = false;
+    float inputMeterDb = -68.0f, outputMeterDb = -68.0f;
+    float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
+    float inputPeakDb = -68.0f, outputPeakDb = -68.0f;
+    float inputPeakHold = 0.0f, outputPeakHold = 0.0f;
+    float inputPeakAlpha = 0.0f, outputPeakAlpha = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
+};

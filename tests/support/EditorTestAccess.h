@@ -1,0 +1,129 @@
+#pragma once
+
+#include "PluginEditor.h"
+
+/** Reaches the editor's private members from tests: each name is a pointer to member,
+    used as (editor.*EditorTestAccess::name) or (editor.*EditorTestAccess::name) (args...). */
+class EditorTestAccess
+{
+public:
+    using E = NewProjectAudioProcessorEditor;
+
+    // Controls
+    static constexpr auto detailKnob = &E::detailKnob;
+    static constexpr auto sensitivityKnob = &E::sensitivityKnob;
+    static constexpr auto retriggerKnob = &E::retriggerKnob;
+    static constexpr auto levelingKnob = &E::levelingKnob;
+    static constexpr auto mixKnob = &E::mixKnob;
+    static constexpr auto outputKnob = &E::outputKnob;
+    static constexpr auto detailCaption = &E::detailCaption;
+    static constexpr auto sensitivityCaption = &E::sensitivityCaption;
+    static constexpr auto retriggerCaption = &E::retriggerCaption;
+    static constexpr auto levelingCaption = &E::levelingCaption;
+    static constexpr auto mixCaption = &E::mixCaption;
+    static constexpr auto outputCaption = &E::outputCaption;
+    static constexpr auto loadSampleButton = &E::loadSampleButton;
+    static constexpr auto bypassButton = &E::bypassButton;
+    static constexpr auto phaseButton = &E::phaseButton;
+    static constexpr auto statusLabel = &E::statusLabel;
+    static constexpr auto browserTitleLabel = &E::browserTitleLabel;
+    static constexpr auto browserPathLabel = &E::browserPathLabel;
+    static constexpr auto browserLoadButton = &E::browserLoadButton;
+    static constexpr auto browserCancelButton = &E::browserCancelButton;
+    static constexpr auto browserBackButton = &E::browserBackButton;
+    static constexpr auto browserUpButton = &E::browserUpButton;
+    static constexpr auto browserHomeButton = &E::browserHomeButton;
+    static constexpr auto columnModels = &E::columnModels;
+    static constexpr auto columnLists = &E::columnLists;
+    static constexpr auto sliderAttachments = &E::sliderAttachments;
+    static constexpr auto phaseAttachment = &E::phaseAttachment;
+    static constexpr auto bypassAttachment = &E::bypassAttachment;
+
+    // Layout
+    static constexpr auto detailViewBounds = &E::detailViewBounds;
+    static constexpr auto gridBounds = &E::gridBounds;
+    static constexpr auto velocityPanelBounds = &E::velocityPanelBounds;
+    static constexpr auto settingsPanelBounds = &E::settingsPanelBounds;
+    static constexpr auto rrModeBox = &E::rrModeBox;
+    static constexpr auto rrResetBox = &E::rrResetBox;
+    static constexpr auto hpfBox = &E::hpfBox;
+    static constexpr auto lpfBox = &E::lpfBox;
+    static constexpr auto phaseBox = &E::phaseBox;
+    static constexpr auto onsetPreviewBox = &E::onsetPreviewBox;
+    static constexpr auto overlayBounds = &E::overlayBounds;
+    static constexpr auto meterBounds = &E::meterBounds;
+    static constexpr auto browserBounds = &E::browserBounds;
+
+    // Display state
+    static constexpr auto gridFlash = &E::gridFlash;
+    static constexpr auto envelopeHistory = &E::envelopeHistory;
+    static constexpr auto markerHistory = &E::markerHistory;
+    static constexpr auto levelHistoryA = &E::levelHistoryA;
+    static constexpr auto levelHistoryB = &E::levelHistoryB;
+    static constexpr auto historyWritePos = &E::historyWritePos;
+    static constexpr auto onsetPreview = &E::onsetPreview;
+    static constexpr auto onsetPreviewCount = &E::onsetPreviewCount;
+    static constexpr auto backgroundImage = &E::backgroundImage;
+    static constexpr auto logoImage = &E::logoImage;
+    static constexpr auto logoX = &E::logoX;
+    static constexpr auto logoY = &E::logoY;
+    static constexpr auto selectedKnob = &E::selectedKnob;
+    static constexpr auto levellingAlpha = &E::levellingAlpha;
+    static constexpr auto lastNumLayers = &E::lastNumLayers;
+    static constexpr auto lastMaxSamplesPerLayer = &E::lastMaxSamplesPerLayer;
+    static constexpr auto velocityDrag = &E::velocityDrag;
+    static constexpr auto lastVelocityCurve = &E::lastVelocityCurve;
+    static constexpr auto filterDrag = &E::filterDrag;
+    static constexpr auto aboutOpen = &E::aboutOpen;
+    static constexpr auto aboutAlpha = &E::aboutAlpha;
+    static constexpr auto browserOpen = &E::browserOpen;
+    static constexpr auto browserAlpha = &E::browserAlpha;
+    static constexpr auto columnEntries = &E::columnEntries;
+    static constexpr auto columnSelectedRows = &E::columnSelectedRows;
+    static constexpr auto selectedFile = &E::selectedFile;
+    static constexpr auto browserHistory = &E::browserHistory;
+    static constexpr auto currentDirectory = &E::currentDirectory;
+    static constexpr auto updatingColumns = &E::updatingColumns;
+    static constexpr auto inputMeterDb = &E::inputMeterDb;
+    static constexpr auto outputMeterDb = &E::outputMeterDb;
+    static constexpr auto inputMeterHold = &E::inputMeterHold;
+    static constexpr auto outputMeterHold = &E::outputMeterHold;
+    static constexpr auto inputPeakDb = &E::inputPeakDb;
+    static constexpr auto outputPeakDb = &E::outputPeakDb;
+    static constexpr auto inputPeakHold = &E::inputPeakHold;
+    static constexpr auto outputPeakHold = &E::outputPeakHold;
+    static constexpr auto inputPeakAlpha = &E::inputPeakAlpha;
+    static constexpr auto outputPeakAlpha = &E::outputPeakAlpha;
+
+    // Operations
+    static void tick (E& e) { e.timerCallback(); }
+    static constexpr auto updateMeterLevel = &E::updateMeterLevel;
+    static constexpr auto updatePeakMarker = &E::updatePeakMarker;
+    static constexpr auto expCurve = &E::expCurve;
+    static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
+    static constexpr auto isInVelocityPanel = &E::isInVelocityPanel;
+    static constexpr auto gridCellAt = &E::gridCellAt;
+    static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
+    static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
+    static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
+    static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
+    static constexpr auto drawLayerGrid = &E::drawLayerGrid;
+    static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
+    static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
+    static constexpr auto drawMeters = &E::drawMeters;
+    static constexpr auto drawDetailView = &E::drawDetailView;
+    static constexpr auto drawAboutPanel = &E::drawAboutPanel;
+    static constexpr auto openSampleBrowser = &E::openSampleBrowser;
+    static constexpr auto closeSampleBrowser = &E::closeSampleBrowser;
+    static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
+    static constexpr auto refreshBrowserColumns = &E::refreshBrowserColumns;
+    static constexpr auto browserRowChosen = &E::browserRowChosen;
+    static constexpr auto getBrowserRowCount = &E::getBrowserRowCount;
+    static constexpr auto paintBrowserRow = &E::paintBrowserRow;
+    static constexpr auto layoutSampleBrowser = &E::layoutSampleBrowser;
+    static constexpr auto browserBackClicked = &E::browserBackClicked;
+    static constexpr auto browserUpClicked = &E::browserUpClicked;
+    static constexpr auto browserHomeClicked = &E::browserHomeClicked;
+    static constexpr auto browserLoadClicked = &E::browserLoadClicked;
+    static constexpr auto browserCancelClicked = &E::browserCancelClicked;
+};
