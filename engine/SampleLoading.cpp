@@ -119,6 +119,11 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     const double fileRate = reader->sampleRate;
     long long claimedFrames = reader->lengthInSamples;
 
+    // A frame narrower than a byte holds nothing the readers can decode; the AIFF reader would
+    // even divide by its zero frame size.
+    if (numChannels > 0 && isUncompressedPcm (*reader) && (long long) numChannels * reader->bitsPerSample < 8)
+        return false;
+
     // An uncompressed file holds no more frames than it has bytes for. A damaged or hostile
     // header (a huge length or sample size in a few bytes) would otherwise have the reader
     // produce gigabytes of silence; the claim is cut to what the file could hold.

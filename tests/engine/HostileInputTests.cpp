@@ -300,3 +300,20 @@ TEST (HostileInput, AnExtensibleWavWithMoreChannelsThanTheReaderCanNameIsRefused
         EXPECT_EQ (h.processor().loadSampleFile (file), c.loads) << c.channels << " channels";
     }
 }
+
+TEST (HostileInput, AnAiffWhoseFramesAreNarrowerThanAByteIsRefused)
+{
+    // Two channels of 0-bit samples and no sound data chunk: the framework's reader accepts it
+    // and then divides by its zero frame size. Taken from a fuzzer find.
+    const std::uint8_t bytes[] = { 0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x03, 0x4e, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x4d,
+                                   0x00, 0x00, 0x00, 0x12, 0x00, 0x02, 0x00, 0x10, 0xc8, 0x00, 0x00, 0x00, 0x40, 0x0e, 0x00, 0xff,
+                                   0xff, 0x20, 0x00, 0x00, 0x00, 0xf2, 0x00, 0x52, 0x49, 0x46, 0xac, 0x44, 0x00, 0x00, 0x46, 0x00,
+                                   0x10, 0x00 };
+    corvane::test::TempFolder folder;
+    const auto file = folder.file ("zero-bit.aif");
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes)));
+
+    ProcessorHarness h (44100.0);
+    EXPECT_FALSE (h.processor().loadSampleFile (file));
+    EXPECT_EQ (h.processor().getLayerSet(), nullptr);
+}
