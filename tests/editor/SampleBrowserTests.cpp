@@ -1,0 +1,494 @@
+#include "AudioFiles.h"
+#include "EditorTestAccess.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using A = EditorTestAccess;
+using E = NewProjectAudioProcessorEditor;
+
+namespace
+{
+/** An editor with its browser columns, over a temporary folder tree. */
+class SampleBrowser : public ::testing::Test
+{
+protected:
+    SampleBrowser()
+        : window (harness.processor().createEditor()),
+          ed (dynamic_cast<E&> (*window))
+    {
+        // The columns are normally built with the window; build them here when they are not,
+        // so the browser is tested with real lists whatever state the rest of the window is in.
+        for (int c = 0; c < 4; ++c)
+        {
+            if ((ed.*A::columnLists)[(size_t) c] != nullptr)
+                continue;
+
+            (ed.*A::columnModels)[(size_t) c] = std::make_unique<E::SampleBrowserColumnModel> (ed, c);
+            auto list = std::make_unique<juce::ListBox> ("SampleBrowserColumn" + juce::String (c),
+                                                         (ed.*A::columnModels)[(size_t) c].get());
+            list->setRowHeight (19);
+            list->setMultipleSelectionEnabled (true);
+            ed.addChildComponent (*list);
+            (ed.*A::columnLists)[(size_t) c] = std::move (list);
+        }
+
+        ed.*A::browserBounds = { 0, 70, 700, 202 };
+        (ed.*A::layoutSampleBrowser)();
+    }
+
+    juce::File folder (const juce::String& path) const
+    {
+        auto f = tree.file (path);
+        f.createDirectory();
+        return f;
+    }
+
+    juce::File emptyFile (const juce::String& path) const
+    {
+        auto f = tree.file (path);
+        f.getParentDirectory().createDirectory();
+        f.create();
+        return f;
+    }
+
+    juce::File wav (const juce::String& path, float level) const
+    {
+        auto f = tree.file (path);
+        f.getParentDirectory().createDirectory();
+        corvane::test::writeAudioFile (f, corvane::test::constantBuffer (1, 256, level), 48000.0);
+        return f;
+    }
+
+    void go (const juce::File& f) { (ed.*A::navigateBrowserTo) (f, false); }
+    juce::String current() const { return ed.*A::currentDirectory; }
+    const juce::Array<juce::File>& entries (int c) const { return (ed.*A::columnEntries)[(size_t) c]; }
+    juce::ListBox& list (int c) { return *(ed.*A::columnLists)[(size_t) c]; }
+    int selected (int c) const { return (ed.*A::columnSelectedRows)[c]; }
+
+    juce::StringArray names (int c) const
+    {
+        juce::StringArray s;
+
+        for (auto& f : entries (c))
+            s.add (f.getFileName());
+
+        return s;
+    }
+
+    int rowOf (int c, const juce::String& name) const { return names (c).indexOf (name); }
+
+    juce::StringArray loadedNames()
+    {
+        juce::StringArray s;
+
+        for (auto& f : harness.processor().getLoadedFiles())
+            s.add (f.getFileName());
+
+        s.sort (true);
+        return s;
+    }
+
+    corvane::test::ProcessorHarness harness { 48000.0 };
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+    E& ed;
+    corvane::test::TempFolder tree;
+};
+} // namespace
+
+TEST (SampleBrowserFiles, OffersOnlyExistingFilesWithTheFiveAudioExtensions)
+{
+    corvane::test::TempFolder t;
+
+    struct Case { const char* name; bool isFolder; bool expected; };
+    const Case cases[] = {
+        { "a.wav", false, true },  { "B.WAV", false, true },  { "c.aif", false, true },
+        { "d.AIFF", false, true }, { "e.flac", false, true }, { "f.Mp3", false, true },
+        { "g.ogg", false, false }, { "h.wav.txt", false, false }, { "wav", false, false },
+        { "dir.wav", true, false },
+    };
+
+    for (auto& c : cases)
+    {
+        auto f = t.file (c.name);
+        c.isFolder ? (void) f.createDirectory() : (void) f.create();
+        EXPECT_EQ (E::isSupportedAudioFile (f), c.expected) << c.name;
+    }
+
+    EXPECT_FALSE (E::isSupportedAudioFile (t.file ("missing.wav")));
+    EXPECT_FALSE (E::isSupportedAudioFile (juce::File()));
+    EXPECT_TRUE (E::isHiddenFile (t.file (".kick.wav")));
+    EXPECT_FALSE (E::isHiddenFile (t.file ("kick.wav")));
+}
+
+TEST_F (SampleBrowser, ListsVisibleFoldersThenAudioFilesInUpperCaseOrder)
+{
+    const auto lib = folder ("lib");
+
+    for (auto* d : { "zeta", "Alpha", "Kick2", "kick", "drums.wav", ".hidden" })
+        folder (juce::String ("lib/") + d);
+
+    for (auto* f : { "Kick_2.wav", "KickA.wav", "kick.WAV", "Kick2.aiff", "snare.flac", "hat.mp3", "tom.aif",
+                     "loop.ogg", "notes.txt", "noext", ".secret.wav" })
+        emptyFile (juce::String ("lib/") + f);
+
+    go (lib);
+
+    // A subfolder of the temp folder is at least four levels deep: it fills the last column.
+    EXPECT_EQ (names (3).joinIntoString ("|"),
+               "Alpha|drums.wav|kick|Kick2|zeta|hat.mp3|kick.WAV|Kick2.aiff|KickA.wav|Kick_2.wav|snare.flac|tom.aif");
+    EXPECT_EQ (selected (3), -1);
+    EXPECT_EQ (selected (2), rowOf (2, "lib"));
+    EXPECT_TRUE (list (2).isRowSelected (rowOf (2, "lib")));
+    EXPECT_EQ ((ed.*A::getBrowserRowCount) (3), 12);
+    EXPECT_EQ ((ed.*A::getBrowserRowCount) (4), 0);
+    EXPECT_EQ ((ed.*A::getBrowserRowCount) (-1), 0);
+}
+
+TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenSelected)
+{
+    const auto f4 = folder ("F1/F2/F3/F4");
+    const auto kick = emptyFile ("F1/F2/F3/F4/kick.wav");
+    emptyFile ("F1/F2/F3/F4/aaa.wav");
+    ed.*A::selectedFile = kick.getFullPathName();
+
+    go (f4);
+
+    const char* expectedSelection[] = { "F2", "F3", "F4", "kick.wav" };
+
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ (entries (c).isEmpty(), false);
+        EXPECT_EQ (selected (c), rowOf (c, expectedSelection[c])) << c;
+        EXPECT_EQ (list (c).getNumSelectedRows(), 1) << c;
+        EXPECT_TRUE (list (c).isRowSelected (selected (c))) << c;
+    }
+
+    // A hidden folder in the chain is not listed, so its parent's column selects nothing.
+    const auto hidden = folder ("F1/.cache");
+    go (hidden);
+    EXPECT_EQ (selected (2), -1);
+    EXPECT_EQ (list (2).getNumSelectedRows(), 0);
+
+    // The root alone: one column, holding only the usual top-level folders that exist.
+    go (juce::File ("/"));
+    EXPECT_EQ (current(), "/");
+
+    for (auto& f : entries (0))
+        EXPECT_TRUE (juce::StringArray ("Applications", "Library", "System", "Users").contains (f.getFileName()));
+
+    for (int c = 1; c < 4; ++c)
+    {
+        EXPECT_EQ ((ed.*A::getBrowserRowCount) (c), 0);
+        EXPECT_EQ (list (c).getNumSelectedRows(), 0);
+    }
+}
+
+TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
+{
+    const auto a = folder ("a");
+    const auto b = folder ("a/b");
+    const auto c = folder ("a/c");
+    go (a);
+
+    list (3).selectRow (rowOf (3, "b")); // a click on a folder walks into it
+    EXPECT_EQ (current(), b.getFullPathName());
+    list (2).selectRow (rowOf (2, "c")); // a sibling, from the parent's column
+    EXPECT_EQ (current(), c.getFullPathName());
+
+    auto& history = ed.*A::browserHistory;
+    EXPECT_EQ (history, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
+
+    (ed.*A::browserUpClicked)();
+    EXPECT_EQ (current(), a.getFullPathName());
+    EXPECT_EQ (history.size(), 3);
+
+    (ed.*A::browserBackClicked)();
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_EQ (history.size(), 2);
+
+    // "<" to a folder that has gone uses up its entry and stays where it is.
+    b.deleteRecursively();
+    (ed.*A::browserBackClicked)();
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
+
+    (ed.*A::browserBackClicked)();
+    EXPECT_EQ (current(), a.getFullPathName());
+    (ed.*A::browserBackClicked)(); // empty history: nothing
+    EXPECT_EQ (current(), a.getFullPathName());
+    EXPECT_TRUE (history.isEmpty());
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (home.isDirectory())
+    {
+        (ed.*A::browserHomeClicked)();
+        EXPECT_EQ (current(), home.getFullPathName());
+        EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
+    }
+
+    // "UP" at the top stays there, adds nothing to the history and still rebuilds.
+    go (juce::File ("/"));
+    history.clear();
+    (ed.*A::browserUpClicked)();
+    EXPECT_EQ (current(), "/");
+    EXPECT_TRUE (history.isEmpty());
+
+    // A current folder that has vanished: "UP" does nothing.
+    const auto gone = folder ("gone");
+    go (gone);
+    gone.deleteRecursively();
+    (ed.*A::browserUpClicked)();
+    EXPECT_EQ (current(), gone.getFullPathName());
+}
+
+TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRows)
+{
+    const auto sub = folder ("p/sub");
+    const auto side = wav ("p/side.wav", 0.5f);
+    const auto inner = wav ("p/sub/inner.wav", 0.5f);
+    const auto vanished = folder ("p/sub/vanished");
+    go (sub);
+
+    // A file in the parent's column is chosen but the view stays; the rebuild re-selects the chain.
+    list (2).selectRow (rowOf (2, "side.wav"));
+    EXPECT_EQ (current(), sub.getFullPathName());
+    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
+    EXPECT_EQ ((ed.*A::browserPathLabel).getText(), side.getFullPathName());
+    go (sub);
+    EXPECT_EQ (selected (2), rowOf (2, "sub"));
+
+    // Rows that no longer match anything, and calls made while the columns are rebuilt, do nothing.
+    list (3).selectRow (rowOf (3, "inner.wav"));
+    EXPECT_EQ (ed.*A::selectedFile, inner.getFullPathName());
+    inner.deleteFile();
+    (ed.*A::browserRowChosen) (2, rowOf (2, "side.wav"), false);
+    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
+
+    for (int row : { -1, 99 })
+        (ed.*A::browserRowChosen) (2, row, true);
+
+    const auto staleFolderRow = rowOf (3, "vanished");
+    vanished.deleteRecursively();
+    (ed.*A::browserRowChosen) (3, staleFolderRow, true);
+    (ed.*A::browserRowChosen) (3, rowOf (3, "inner.wav"), true);
+    ed.*A::updatingColumns = true;
+    (ed.*A::browserRowChosen) (2, rowOf (2, "sub"), false);
+    ed.*A::updatingColumns = false;
+
+    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
+    EXPECT_EQ (current(), sub.getFullPathName());
+
+    // A folder chosen in an ancestor column becomes the current folder and drops the file.
+    (ed.*A::browserRowChosen) (1, rowOf (1, "p"), false);
+    EXPECT_EQ (current(), sub.getParentDirectory().getFullPathName());
+    EXPECT_TRUE ((ed.*A::selectedFile).isEmpty());
+}
+
+TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
+{
+    const auto parent = folder ("kit");
+    const auto drums = folder ("kit/drums");
+    // The loudest file is collected first; the engine would list the quietest first.
+    wav ("kit/crash.wav", 0.9f);
+    wav ("kit/drums/a.wav", 0.1f);
+    wav ("kit/drums/b.wav", 0.2f);
+    wav ("kit/drums/B.wav", 0.3f); // equal to b.wav when case is ignored
+    emptyFile ("kit/drums/notes.txt");
+    harness.processor().setLastDirectory (juce::File());
+
+    (ed.*A::openSampleBrowser)();
+    go (drums);
+    list (2).selectRow (rowOf (2, "crash.wav"), false, false); // beside the selected "drums" folder
+
+    for (int row = 0; row < entries (3).size(); ++row)
+        list (3).selectRow (row, false, false);
+
+    (ed.*A::browserLoadClicked)();
+
+    EXPECT_FALSE (ed.*A::browserOpen);
+    const auto loaded = loadedNames();
+    ASSERT_EQ (loaded.size(), 3);
+    EXPECT_EQ (loaded[0], "a.wav");
+    EXPECT_TRUE (loaded[1].equalsIgnoreCase ("b.wav"));
+    EXPECT_EQ (loaded[2], "crash.wav");
+    EXPECT_EQ ((ed.*A::statusLabel).getText(), harness.processor().getSampleStatusText());
+    EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), parent.getFullPathName());
+
+    // Reopening shows the same folder with the file chosen last selected.
+    (ed.*A::openSampleBrowser)();
+    EXPECT_EQ (current(), drums.getFullPathName());
+    EXPECT_TRUE ((ed.*A::browserHistory).isEmpty());
+    // (the first row equal to it when case is ignored)
+    EXPECT_TRUE (names (3)[selected (3)].equalsIgnoreCase (juce::File (ed.*A::selectedFile).getFileName()));
+}
+
+TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
+{
+    const auto dir = folder ("one");
+    const auto snare = wav ("one/snare.wav", 0.5f);
+    const auto broken = emptyFile ("one/broken.wav");
+    const auto doomed = wav ("one/doomed.wav", 0.5f);
+    const auto before = (ed.*A::statusLabel).getText();
+    harness.processor().setLastDirectory (juce::File());
+
+    struct Case { juce::File chosen; bool deleteFirst; };
+    const Case failing[] = { { broken, false }, { doomed, true }, { juce::File(), false } };
+
+    for (auto& c : failing)
+    {
+        ed.*A::selectedFile = c.chosen.getFullPathName();
+        (ed.*A::openSampleBrowser)();
+        go (dir); // selects the chosen file in the list when it is there
+
+        if (c.deleteFirst)
+            c.chosen.deleteFile();
+
+        (ed.*A::browserLoadClicked)();
+
+        EXPECT_FALSE (ed.*A::browserOpen);
+        EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
+        EXPECT_EQ ((ed.*A::statusLabel).getText(), before);
+        EXPECT_EQ (harness.processor().getLastDirectory(), juce::File());
+    }
+
+    // CANCEL never loads, even with a file selected in the list.
+    (ed.*A::openSampleBrowser)();
+    go (dir);
+    list (3).selectRow (rowOf (3, "snare.wav"));
+    (ed.*A::browserCancelClicked)();
+    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty());
+
+    // Nothing selected in the lists: the file chosen last is loaded alone.
+    (ed.*A::openSampleBrowser)();
+    go (dir);
+    list (3).deselectAllRows();
+    ed.*A::selectedFile = snare.getFullPathName();
+    (ed.*A::browserLoadClicked)();
+    EXPECT_EQ (loadedNames(), juce::StringArray ("snare.wav"));
+    EXPECT_EQ ((ed.*A::statusLabel).getText(), "snare.wav");
+    EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), dir.getFullPathName());
+}
+
+TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
+{
+    const auto dir = folder ("dbl");
+    wav ("dbl/tom.wav", 0.5f);
+    (ed.*A::openSampleBrowser)();
+    go (dir);
+
+    auto& model = *(ed.*A::columnModels)[3];
+    EXPECT_EQ (model.getNumRows(), 1);
+    list (3).selectRow (0); // the first click of the pair selects the row
+    (ed.*A::browserRowChosen) (3, 0, true);
+
+    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
+    EXPECT_EQ ((ed.*A::statusLabel).getText(), "tom.wav");
+}
+
+TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
+{
+    ed.*A::aboutOpen = true;
+    (ed.*A::openSampleBrowser)();
+
+    EXPECT_TRUE (ed.*A::browserOpen);
+    EXPECT_FALSE (ed.*A::aboutOpen);
+    EXPECT_EQ (current(), "/");
+    EXPECT_TRUE ((ed.*A::browserTitleLabel).isVisible());
+    EXPECT_FALSE ((ed.*A::browserPathLabel).isVisible());
+    EXPECT_TRUE ((ed.*A::browserCancelButton).isVisible());
+    EXPECT_TRUE (list (3).isVisible());
+
+    const auto kept = folder ("kept");
+    go (kept);
+    (ed.*A::browserCancelClicked)();
+    (ed.*A::openSampleBrowser)();
+    EXPECT_EQ (current(), kept.getFullPathName());
+
+    // A folder removed while closed: the next opening falls back to the root.
+    (ed.*A::browserCancelClicked)();
+    kept.deleteRecursively();
+    (ed.*A::openSampleBrowser)();
+    EXPECT_EQ (current(), "/");
+}
+
+TEST_F (SampleBrowser, AFolderThatCannotBeReadShowsAnEmptyColumn)
+{
+    const auto locked = folder ("locked");
+    emptyFile ("locked/kick.wav");
+
+    if (::chmod (locked.getFullPathName().toRawUTF8(), 0) != 0)
+        GTEST_SKIP();
+
+    go (locked);
+    const bool listed = ! entries (3).isEmpty();
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
+
+    if (listed)
+        GTEST_SKIP() << "running with rights that read any folder";
+
+    EXPECT_EQ (current(), locked.getFullPathName());
+    EXPECT_EQ ((ed.*A::getBrowserRowCount) (3), 0);
+    EXPECT_EQ (selected (2), rowOf (2, "locked"));
+}
+
+TEST_F (SampleBrowser, LaysOutHeaderAndColumnsInsideItsBounds)
+{
+    auto bounds = [] (juce::Component& c) { return c.getBounds(); };
+    using R = juce::Rectangle<int>;
+
+    EXPECT_EQ (bounds (ed.*A::browserTitleLabel), R (8, 78, 126, 22));
+    EXPECT_EQ (bounds (ed.*A::browserBackButton), R (134, 78, 26, 22));
+    EXPECT_EQ (bounds (ed.*A::browserUpButton), R (160, 78, 40, 22));
+    EXPECT_EQ (bounds (ed.*A::browserHomeButton), R (200, 78, 52, 22));
+    EXPECT_EQ (bounds (ed.*A::browserLoadButton), R (512, 78, 84, 22));
+    EXPECT_EQ (bounds (ed.*A::browserCancelButton), R (600, 78, 92, 22));
+
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ (bounds (list (c)), R (8 + c * 172, 106, 168, 158)) << c;
+
+    // Too narrow for four 64-pixel columns: each takes what is left, never more.
+    ed.*A::browserBounds = { 0, 0, 150, 60 };
+    (ed.*A::layoutSampleBrowser)();
+    EXPECT_EQ (bounds (list (0)), R (8, 36, 64, 16));
+    EXPECT_EQ (bounds (list (1)), R (76, 36, 64, 16));
+    EXPECT_EQ (bounds (list (2)), R (142, 36, 0, 16));
+    EXPECT_EQ (bounds (list (3)), R (142, 36, 0, 16));
+
+    // Empty bounds lay nothing out.
+    ed.*A::browserBounds = {};
+    (ed.*A::layoutSampleBrowser)();
+    EXPECT_EQ (bounds (list (3)), R (142, 36, 0, 16));
+}
+
+TEST_F (SampleBrowser, PaintsOnlyExistingRowsAndFillsTheSelectedOne)
+{
+    const auto dir = folder ("paint");
+    emptyFile ("paint/k.wav");
+    go (dir);
+
+    struct Case { int column; int row; bool isSelected; juce::uint8 alpha; };
+    const Case cases[] = {
+        { 3, 0, true, 0x3a },   // selection fill, away from the text
+        { 3, 0, false, 0 },     // no background of its own
+        { 3, 1, true, 0 },      // past the last row
+        { 3, -1, true, 0 },
+        { 4, 0, true, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 150, 19, true);
+        {
+            juce::Graphics g (image);
+            (ed.*A::paintBrowserRow) (c.column, c.row, g, 150, 19, c.isSelected);
+        }
+        const auto pixel = image.getPixelAt (145, 9);
+        EXPECT_EQ (pixel.getAlpha(), c.alpha) << c.column << "/" << c.row;
+    }
+}
