@@ -107,7 +107,7 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    if (juce::FileInputStream header (file); ! header.openedOk() || ! corvane::wavChannelCountIsReadable (header))
+    if (juce::FileInputStream header (file); ! header.openedOk() || ! corvane::wavHeaderIsSafeToRead (header))
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

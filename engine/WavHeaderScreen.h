@@ -6,15 +6,19 @@
 
 namespace corvane
 {
-// The framework's WAV reader turns an extensible format chunk's channel count into a
-// channel layout, numbering the channels its mask doesn't name from 128 upwards; a count
-// past 128 overruns the channel-type range (undefined behaviour in the framework). No sample
-// file has that many channels, so such a file is refused before the reader sees it.
-//
-// The chunk walk follows the reader's own, so every format chunk it would read is checked.
+// Header checks that keep hostile WAV files away from the framework's reader, which trusts
+// them in ways that cost a crash or a hang:
+// - An extensible format chunk's channel count becomes a channel layout that numbers the
+//   channels its mask doesn't name from 128 upwards; a count past 128 overruns the
+//   channel-type range (undefined behaviour). No sample file has that many channels.
+// - A metadata chunk ("smpl", "cue ", "LIST", ...) is allocated and walked at the length it
+//   claims: a few bytes claiming gigabytes take minutes and gigabytes, and a "LIST" chunk that
+//   runs past the end of the file loops forever. A chunk the file can't hold is damage.
+// Such a file is refused before the reader sees it. The chunk walk follows the reader's own,
+// so every chunk it would read is checked.
 inline constexpr unsigned int maxExtensibleWavChannels = 128;
 
-inline bool wavChannelCountIsReadable (juce::InputStream& in)
+inline bool wavHeaderIsSafeToRead (juce::InputStream& in)
 {
     const auto chunkId = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
     const auto isKnownChunk = [&] (int id)
@@ -66,6 +70,9 @@ inline bool wavChannelCountIsReadable (juce::InputStream& in)
         const auto type = in.readInt();
         const auto length = (juce::uint32) in.readInt();
         auto chunkEnd = in.getPosition() + (juce::int64) length + (length & 1);
+
+        if (type != chunkId ("data") && isKnownChunk (type) && (juce::int64) length > in.getNumBytesRemaining())
+            return false;
 
         if (type == chunkId ("fmt "))
         {

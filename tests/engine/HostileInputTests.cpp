@@ -317,3 +317,42 @@ TEST (HostileInput, AnAiffWhoseFramesAreNarrowerThanAByteIsRefused)
     EXPECT_FALSE (h.processor().loadSampleFile (file));
     EXPECT_EQ (h.processor().getLayerSet(), nullptr);
 }
+
+TEST (HostileInput, AWavWhoseMetadataChunkClaimsMoreThanTheFileHoldsIsRefused)
+{
+    // The framework's reader allocates and walks a metadata chunk at its claimed length: a few
+    // bytes claiming gigabytes took minutes (the "smpl" and "cue " cases come from fuzzer finds),
+    // and a "LIST" chunk running past the end of the file never returned.
+    struct Case { const char* id; std::uint32_t claimed; std::uint32_t present; bool loads; };
+    const Case cases[] = { { "smpl", 36, 36, true },
+                           { "smpl", 1886221356u, 36, false },
+                           { "cue ", 234881076u, 28, false },
+                           { "LIST", 4000, 12, false },
+                           { "junk", 4000, 12, true } }; // unknown chunks are skipped unread
+
+    corvane::test::TempFolder folder;
+    ProcessorHarness h (44100.0);
+
+    for (const auto& c : cases)
+    {
+        const auto wav = folder.file ("metadata.wav");
+        ASSERT_TRUE (corvane::test::writeAudioFile (wav, corvane::test::constantBuffer (1, 100, 0.5f), 44100.0,
+                                                    corvane::test::FileKind::wav16));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (wav.loadFileAsData (bytes));
+        juce::MemoryOutputStream out (bytes, true);
+        out.write (c.id, 4);
+        out.writeInt ((int) c.claimed);
+        out.write ("adtl", 4);
+        out.writeRepeatedByte (0, c.present - 4);
+        out.flush();
+        // The RIFF size covers the new chunk, as a writer that added it would have set it.
+        auto* riffSize = static_cast<std::uint8_t*> (bytes.getData()) + 4;
+        const auto size = (std::uint32_t) bytes.getSize() - 8;
+        for (int k = 0; k < 4; ++k)
+            riffSize[k] = (std::uint8_t) (size >> (8 * k));
+        ASSERT_TRUE (wav.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_EQ (h.processor().loadSampleFile (wav), c.loads) << c.id << " " << c.claimed;
+    }
+}
