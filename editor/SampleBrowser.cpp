@@ -59,8 +59,14 @@ juce::Array<juce::File> listFolder (const juce::File& folder)
 
     if (samePath (folder, rootFolder()))
     {
-        // The root shows only the usual top-level folders, never its own clutter.
+        // The root shows only the usual top-level folders, never its own clutter. Linux keeps
+        // the users' folders and mounted volumes under other names, listed after the usual ones,
+        // or a first opening at the root would show an empty column there.
+       #if JUCE_LINUX
+        for (auto* name : { "Applications", "Library", "System", "Users", "home", "media", "mnt" })
+       #else
         for (auto* name : { "Applications", "Library", "System", "Users" })
+       #endif
         {
             const auto child = folder.getChildFile (name);
 

@@ -176,8 +176,18 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
     go (juce::File ("/"));
     EXPECT_EQ (current(), "/");
 
+    juce::StringArray topLevel ("Applications", "Library", "System", "Users");
+   #if JUCE_LINUX
+    topLevel.addArray (juce::StringArray ("home", "media", "mnt"));
+   #endif
+
     for (auto& f : entries (0))
-        EXPECT_TRUE (juce::StringArray ("Applications", "Library", "System", "Users").contains (f.getFileName()));
+        EXPECT_TRUE (topLevel.contains (f.getFileName()));
+
+   #if JUCE_LINUX
+    if (juce::File ("/home").isDirectory())
+        EXPECT_TRUE (entries (0).contains (juce::File ("/home")));
+   #endif
 
     for (int c = 1; c < 4; ++c)
     {
