@@ -1,18 +1,325 @@
 #include "PluginEditor.h"
 
-NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioProcessor& p)
-    : AudioProcessorEditor (p), audioProcessor (p)
+#include <BinaryData.h>
+
+#include <cstring>
+
+namespace
 {
-    setSize (700, 400);
+constexpr int fallbackWidth = 860;
+constexpr int fallbackHeight = 420;
+
+const juce::Colour browserTextColour{ 0xfff6f1e2 };
+const juce::Colour browserShadeColour{ 0x22000000 };
+const juce::Colour browserThumbColour{ 0xffd9c186 };
+const juce::Colour browserTrackColour{ 0x33d9c186 };
+
+// The framework's PNG reader ignores short reads, so libpng runs on with stale bytes and can
+// spin for minutes on a cut file. A PNG whose chunks run past the data, or that ends before
+// its IEND chunk, is refused before it reaches the decoder.
+bool isCutPng (const juce::uint8* bytes, int size)
+{
+    static constexpr juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+    if (size < 8 || std::memcmp (bytes, signature, 8) != 0)
+        return false;
+
+    for (juce::int64 pos = 8; pos + 12 <= size;)
+    {
+        const auto length = (juce::int64) juce::ByteOrder::bigEndianInt (bytes + pos);
+
+        if (length > 0x7fffffff || pos + 12 + length > size)
+            return true;
+
+        if (std::memcmp (bytes + pos + 4, "IEND", 4) == 0)
+            return false;
+
+        pos += 12 + length;
+    }
+
+    return true;
 }
 
-NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor() = default;
+void setScrollBarColours (juce::Component& c)
+{
+    c.setColour (juce::ScrollBar::thumbColourId, browserThumbColour);
+    c.setColour (juce::ScrollBar::backgroundColourId, browserShadeColour);
+    c.setColour (juce::ScrollBar::trackColourId, browserTrackColour);
+}
+} // namespace
 
-void NewProjectAudioProcessorEditor::resized() {}
+//==============================================================================
+NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioProcessor& p) :
+    AudioProcessorEditor (p), audioProcessor (p)
+{
+    // paint() covers every pixel.
+    setOpaque (true);
 
-const char* NewProjectAudioProcessorEditor::findEmbeddedResource (const char*, int& size) { size = 0; return nullptr; }
-juce::Image NewProjectAudioProcessorEditor::loadImageFromMemory (const void*, int) { return {}; }
-juce::Image NewProjectAudioProcessorEditor::halfSizeImage (const juce::Image&) { return {}; }
-void NewProjectAudioProcessorEditor::setupKnob (juce::Slider&) {}
-void NewProjectAudioProcessorEditor::setupKnobCaption (juce::Label&, const juce::String&) {}
-juce::Rectangle<int> NewProjectAudioProcessorEditor::getVelocityPanelBounds (juce::Rectangle<int>) { return {}; }
+    {
+        int size = 0;
+        const auto* data = findEmbeddedResource ("bg_main2x_png", size);
+        backgroundImage = halfSizeImage (loadImageFromMemory (data, size));
+    }
+    {
+        // Kept at full resolution: drawn at half size so it stays sharp on 2x screens.
+        int size = 0;
+        const auto* data = findEmbeddedResource ("logo_main2x_png", size);
+        logoImage = loadImageFromMemory (data, size);
+    }
+
+    AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
+                                          &levelingKnob, &mixKnob, &outputKnob };
+    juce::Label* const captions[] = { &detailCaption, &sensitivityCaption, &retriggerCaption,
+                                      &levelingCaption, &mixCaption, &outputCaption };
+    const char* const captionTexts[] = { "DETAIL", "DEPTH", "HOLD", "LEVELING", "MIX", "OUTPUT" };
+
+    for (auto* knob : knobs)
+        setupKnob (*knob);
+
+    for (auto* knob : knobs)
+        knob->setLookAndFeel (&knobLookAndFeel);
+
+    levelingKnob.onClick = [this] (AnimatedKnobSlider& knob)
+    { levelingKnobClicked (knob); };
+
+    for (int i = 0; i < 6; ++i)
+        setupKnobCaption (*captions[i], captionTexts[i]);
+
+    // Captions first, so a knob lies above its caption where the two overlap.
+    for (auto* caption : captions)
+        addAndMakeVisible (*caption);
+
+    for (auto* knob : knobs)
+        addAndMakeVisible (*knob);
+
+    addAndMakeVisible (loadSampleButton);
+    loadSampleButton.setButtonText ("LOAD SAMPLE");
+    loadSampleButton.setClickingTogglesState (false);
+    loadSampleButton.setLookAndFeel (&controlButtonLookAndFeel);
+
+    addAndMakeVisible (bypassButton);
+    bypassButton.setButtonText ("BYPASS");
+    bypassButton.setClickingTogglesState (true);
+    bypassButton.setLookAndFeel (&controlButtonLookAndFeel);
+
+    // The browser's controls start hidden; the timer and the browser show them while it is open.
+    addChildComponent (browserTitleLabel);
+    browserTitleLabel.setText ("LOAD SAMPLES", juce::dontSendNotification);
+    browserTitleLabel.setJustificationType (juce::Justification::centredLeft);
+    browserTitleLabel.setColour (juce::Label::textColourId, browserTextColour);
+    browserTitleLabel.setFont (juce::Font (11.0f, juce::Font::bold));
+
+    addChildComponent (browserPathLabel);
+    browserPathLabel.setJustificationType (juce::Justification::centredLeft);
+    browserPathLabel.setColour (juce::Label::textColourId, browserTextColour);
+    browserPathLabel.setFont (juce::Font (9.0f, juce::Font::plain));
+
+    const std::pair<juce::TextButton*, void (NewProjectAudioProcessorEditor::*)()> browserButtons[] = {
+        { &browserLoadButton, &NewProjectAudioProcessorEditor::browserLoadClicked },
+        { &browserCancelButton, &NewProjectAudioProcessorEditor::browserCancelClicked },
+        { &browserBackButton, &NewProjectAudioProcessorEditor::browserBackClicked },
+        { &browserUpButton, &NewProjectAudioProcessorEditor::browserUpClicked },
+        { &browserHomeButton, &NewProjectAudioProcessorEditor::browserHomeClicked },
+    };
+
+    for (const auto& [button, handler] : browserButtons)
+    {
+        addChildComponent (*button);
+        button->setButtonText (button->getName());
+        button->setLookAndFeel (&controlButtonLookAndFeel);
+        button->onClick = [this, h = handler]
+        { (this->*h)(); };
+    }
+
+    for (int i = 0; i < numBrowserColumns; ++i)
+    {
+        columnModels[(size_t) i] = std::make_unique<SampleBrowserColumnModel> (*this, i);
+        columnLists[(size_t) i] = std::make_unique<juce::ListBox> ("SampleBrowserColumn" + juce::String (i),
+                                                                   columnModels[(size_t) i].get());
+        auto& list = *columnLists[(size_t) i];
+        addChildComponent (list);
+        list.setRowHeight (19);
+        list.setMultipleSelectionEnabled (true);
+        list.setColour (juce::ListBox::backgroundColourId, browserShadeColour);
+        list.setColour (juce::ListBox::outlineColourId, juce::Colour (0x66d5bf7a));
+        list.setColour (juce::ListBox::textColourId, browserTextColour);
+        setScrollBarColours (list);
+        setScrollBarColours (list.getVerticalScrollBar());
+        setScrollBarColours (list.getHorizontalScrollBar());
+    }
+
+    // Never visible (resized hides it): the PHASE box drawn in the settings panel is the control.
+    // The toggle stays so that "phaseInvert" keeps a button attachment.
+    addAndMakeVisible (phaseButton);
+    phaseButton.setButtonText ({});
+    phaseButton.setComponentID ("phaseButton");
+    phaseButton.setClickingTogglesState (true);
+    phaseButton.setToggleState (false, juce::dontSendNotification);
+    phaseButton.setLookAndFeel (&controlButtonLookAndFeel);
+
+    addAndMakeVisible (statusLabel);
+    statusLabel.setJustificationType (juce::Justification::centredRight);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffdfdfdf));
+    statusLabel.setFont (detailCaption.getFont());
+    statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
+
+    auto& tree = audioProcessor.parameters;
+    const char* const knobParameterIDs[] = { "detail", "sensitivity", "retrigger", "leveling", "mix", "output" };
+
+    for (size_t i = 0; i < sliderAttachments.size(); ++i)
+        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, knobParameterIDs[i], *knobs[i]);
+
+    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "phaseInvert", phaseButton);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "bypass", bypassButton);
+
+    // Opening the window always starts with phase inversion off, and the host is told.
+    if (auto* phase = tree.getParameter ("phaseInvert"))
+        phase->setValueNotifyingHost (0.0f);
+
+    loadSampleButton.onClick = [this]
+    { openSampleBrowser(); };
+
+    startTimer (8);
+
+    if (backgroundImage.isValid())
+        setSize (backgroundImage.getWidth(), backgroundImage.getHeight());
+    else
+        setSize (fallbackWidth, fallbackHeight);
+}
+
+NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
+{
+    // The look-and-feels are members declared after these controls, so every control lets go
+    // of them here, before any member is released.
+    juce::Component* const styled[] = { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob,
+                                        &outputKnob, &loadSampleButton, &bypassButton, &browserLoadButton,
+                                        &browserCancelButton, &browserBackButton, &browserUpButton,
+                                        &browserHomeButton, &phaseButton };
+
+    for (auto* c : styled)
+        c->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::resized()
+{
+    const int W = getWidth();
+    const int H = getHeight();
+
+    bypassButton.setBounds (W - 203, 24, 80, 23);
+    loadSampleButton.setBounds (W - 117, 24, 80, 23);
+    phaseButton.setBounds (W - 146, 24, 23, 23);
+    phaseButton.setVisible (false);
+    statusLabel.setBounds (W - 289, 46, 252, 16);
+
+    gridBounds = { 0, 70, W, 66 };
+    velocityPanelBounds = getVelocityPanelBounds (gridBounds);
+    const int vx = velocityPanelBounds.getX();
+
+    settingsPanelBounds = { vx + 130, gridBounds.getY() + 6, juce::jmax (W - vx - 136, 120), 54 };
+
+    const int bw = juce::jmax ((settingsPanelBounds.getWidth() - 8) / 3, 30);
+    const int bh = juce::jmax ((settingsPanelBounds.getHeight() - 4) / 2, 16);
+    const int sx = settingsPanelBounds.getX();
+    const int sy = settingsPanelBounds.getY();
+
+    rrModeBox = { sx, sy, bw, bh };
+    rrResetBox = { rrModeBox.getX() + bw + 4, sy, bw, bh };
+    phaseBox = { rrResetBox.getX() + bw + 4, sy, bw, bh };
+    hpfBox = { sx, rrModeBox.getBottom() + 4, bw, bh };
+    lpfBox = { hpfBox.getX() + bw + 4, rrResetBox.getBottom() + 4, bw, bh };
+    onsetPreviewBox = { lpfBox.getX() + bw + 4, phaseBox.getBottom() + 4, bw, bh };
+
+    detailViewBounds = { 0, gridBounds.getBottom(), W, juce::jmax (H - 264, 1) };
+
+    // getUnion ignores an empty rectangle (even its origin); with both empty it keeps the grid's.
+    overlayBounds = gridBounds.getUnion (detailViewBounds);
+
+    browserBounds = overlayBounds;
+    layoutSampleBrowser();
+
+    const auto layoutKnobColumn = [H] (juce::Rectangle<int> column, juce::Label& caption, juce::Slider& knob)
+    {
+        knob.setBounds (column.getX() + column.getWidth() / 2 - 39, H - 107, 79, 79);
+        caption.setBounds (column.getX(), H - 39, column.getWidth(), 24);
+    };
+
+    const int rowWidth = juce::jmax (W - 48, 0);
+    const int cw = rowWidth / 6;
+    juce::Rectangle<int> knobRow (24, H - 107, rowWidth, 107);
+
+    layoutKnobColumn (knobRow.removeFromLeft (cw), detailCaption, detailKnob);
+    layoutKnobColumn (knobRow.removeFromLeft (cw), sensitivityCaption, sensitivityKnob);
+    layoutKnobColumn (knobRow.removeFromLeft (cw), retriggerCaption, retriggerKnob);
+    layoutKnobColumn (knobRow.removeFromLeft (cw), levelingCaption, levelingKnob);
+    layoutKnobColumn (knobRow.removeFromLeft (cw), mixCaption, mixKnob);
+    layoutKnobColumn (knobRow.removeFromLeft (cw), outputCaption, outputKnob);
+
+    const auto knob = outputKnob.getBounds();
+    meterBounds = { juce::jmin (knob.getRight() + 10, W - 52), knob.getY() + knob.getHeight() / 2 - 54, 46, 108 };
+}
+
+//==============================================================================
+const char* NewProjectAudioProcessorEditor::findEmbeddedResource (const char* name, int& size)
+{
+    size = 0;
+
+    // The generated lookup matches on a hash only, so the names are checked here first.
+    if (name == nullptr || (std::strcmp (name, "bg_main2x_png") != 0 && std::strcmp (name, "logo_main2x_png") != 0))
+        return nullptr;
+
+    const char* data = BinaryData::getNamedResource (name, size);
+
+    if (data == nullptr)
+        size = 0;
+
+    return data;
+}
+
+juce::Image NewProjectAudioProcessorEditor::loadImageFromMemory (const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return {};
+
+    if (isCutPng (static_cast<const juce::uint8*> (data), size))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+juce::Image NewProjectAudioProcessorEditor::halfSizeImage (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+
+    return image.rescaled (juce::jmax (image.getWidth() / 2, 1), juce::jmax (image.getHeight() / 2, 1),
+                           juce::Graphics::highResamplingQuality);
+}
+
+void NewProjectAudioProcessorEditor::setupKnob (juce::Slider& knob)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffff));
+    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffd5bf7a));
+    knob.setColour (juce::Slider::thumbColourId, juce::Colour (0x992a2d34));
+}
+
+void NewProjectAudioProcessorEditor::setupKnobCaption (juce::Label& caption, const juce::String& text)
+{
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setColour (juce::Label::textColourId, juce::Colour (0xffc9c9c9));
+
+    // Two thirds of the label's own font (15 becomes 10); the framework limits the height.
+    const auto font = caption.getFont();
+    caption.setFont (font.withHeight (font.getHeight() / 1.5f));
+}
+
+juce::Rectangle<int> NewProjectAudioProcessorEditor::getVelocityPanelBounds (juce::Rectangle<int> grid)
+{
+    // The cells' right edge is a single-precision sum, rounded half to even.
+    const auto g = computeGridGeometry (grid);
+    const float right = g.area.getX() + g.area.getWidth();
+    return { juce::roundToInt (right) + 12, grid.getY() + 6, 120, 54 };
+}
