@@ -1,13 +1,303 @@
 #include "PluginEditor.h"
 
-void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
-void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
-void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent&) {}
-bool NewProjectAudioProcessorEditor::findSettingsBoxAt (juce::Point<int>, juce::Rectangle<int>&) const { return false; }
-bool NewProjectAudioProcessorEditor::isInVelocityPanel (juce::Point<int>) const { return false; }
-bool NewProjectAudioProcessorEditor::gridCellAt (juce::Point<float>, int& column, int& row) const { column = row = -1; return false; }
-void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String&) {}
-void NewProjectAudioProcessorEditor::setParameterFromBoxX (const juce::String&, juce::Rectangle<int>, float) {}
-void NewProjectAudioProcessorEditor::setVelocityCurveFromMouse (juce::Point<float>) {}
-void NewProjectAudioProcessorEditor::toggleSelectedKnob (AnimatedKnobSlider*) {}
-void NewProjectAudioProcessorEditor::levelingKnobClicked (AnimatedKnobSlider&) {}
+#include <algorithm>
+#include <cmath>
+
+// Presses on the painted parts of the main page: overlays, logo, settings boxes, filter and
+// velocity drags, and grid auditions. Every parameter change made here is wrapped in the host's
+// change gestures: one click is one gesture, a drag is one gesture from press to release.
+
+namespace
+{
+const juce::String hpfID ("inputHPF");
+const juce::String lpfID ("inputLPF");
+const juce::String velocityCurveID ("velocityCurve");
+
+void beginGesture (juce::RangedAudioParameter* parameter)
+{
+    if (parameter != nullptr)
+        parameter->beginChangeGesture();
+}
+
+void endGesture (juce::RangedAudioParameter* parameter)
+{
+    if (parameter != nullptr)
+        parameter->endChangeGesture();
+}
+
+/** Maps a cell index to the loaded item it stands for, spreading `shown` cells over `count` items. */
+int spreadIndex (int cell, int shown, int count)
+{
+    if (count < 2)
+        return 0;
+
+    const float fraction = (float) cell / (float) (shown - 1);
+    const float scaled = fraction * (float) (count - 1);
+    return juce::jlimit (0, count - 1, juce::roundToInt (scaled));
+}
+} // namespace
+
+void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (browserOpen)
+    {
+        // The browser is modal over the page: a press outside it cancels, one inside is its own.
+        if (! browserBounds.contains (e.x, e.y))
+            closeSampleBrowser (false);
+
+        return;
+    }
+
+    if (aboutOpen)
+    {
+        aboutOpen = false;
+        repaint (overlayBounds);
+        return;
+    }
+
+    if (logoImage.isValid())
+    {
+        const juce::Rectangle<int> logoBox (logoX, logoY, std::max (logoImage.getWidth() / 2, 1),
+                                            std::max (logoImage.getHeight() / 2, 1));
+
+        if (logoBox.contains (e.x, e.y))
+        {
+            aboutOpen = true;
+            repaint (overlayBounds);
+            return;
+        }
+    }
+
+    const auto p = e.position.toInt();
+    juce::Rectangle<int> box;
+
+    if (findSettingsBoxAt (p, box))
+    {
+        if (box == hpfBox || box == lpfBox)
+        {
+            // The press sets the cutoff at once; the gesture stays open until the release.
+            filterDrag = box == hpfBox ? 1 : 2;
+            const auto& id = filterDrag == 1 ? hpfID : lpfID;
+            beginGesture (audioProcessor.parameters.getParameter (id));
+            setParameterFromBoxX (id, filterDrag == 1 ? hpfBox : lpfBox, e.position.x);
+        }
+        else if (box == rrModeBox)
+        {
+            cycleChoiceParameter ("rrMode");
+        }
+        else if (box == rrResetBox)
+        {
+            cycleChoiceParameter ("rrReset");
+        }
+        else if (box == phaseBox)
+        {
+            if (auto* phase = audioProcessor.parameters.getParameter ("phaseInvert"))
+            {
+                phase->beginChangeGesture();
+                phase->setValueNotifyingHost (phase->getValue() < 0.5f ? 1.0f : 0.0f);
+                phase->endChangeGesture();
+            }
+        }
+
+        repaint (settingsPanelBounds);
+        return;
+    }
+
+    if (isInVelocityPanel (p))
+    {
+        auto* curve = audioProcessor.parameters.getParameter (velocityCurveID);
+
+        if (e.getNumberOfClicks() < 2)
+        {
+            // The timer repaints the panel and the grid once the curve has moved.
+            velocityDrag = true;
+            beginGesture (curve);
+            setVelocityCurveFromMouse (e.position);
+        }
+        else
+        {
+            // A double click resets the curve to a straight line, as a gesture of its own.
+            velocityDrag = false;
+
+            if (curve != nullptr)
+            {
+                curve->beginChangeGesture();
+                curve->setValueNotifyingHost (curve->getNormalisableRange().convertTo0to1 (0.0f));
+                curve->endChangeGesture();
+            }
+
+            repaint (velocityPanelBounds.expanded (4));
+            repaint (gridBounds);
+        }
+
+        return;
+    }
+
+    if (gridBounds.contains (p))
+    {
+        int column = -1, row = -1;
+
+        if (! gridCellAt (e.position, column, row))
+            return;
+
+        const auto info = audioProcessor.getLayerInfo();
+
+        if (info.numLayers < 1 || info.maxSamplesPerLayer < 1)
+            return;
+
+        const int cols = std::min (info.numLayers, gridColumns);
+        const int rows = std::min (info.maxSamplesPerLayer, gridRows);
+
+        if (column >= cols || row >= rows)
+            return;
+
+        const int layer = spreadIndex (column, cols, info.numLayers);
+        const int sample = spreadIndex (row, rows, info.maxSamplesPerLayer);
+
+        audioProcessor.requestAudition (layer, sample);
+        gridFlash[column + gridColumns * row] = 1.0f;
+        repaint (gridBounds);
+    }
+}
+
+void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (filterDrag != 0)
+    {
+        if (filterDrag == 1)
+            setParameterFromBoxX (hpfID, hpfBox, e.position.x);
+        else if (filterDrag == 2)
+            setParameterFromBoxX (lpfID, lpfBox, e.position.x);
+
+        repaint (settingsPanelBounds);
+    }
+    else if (velocityDrag)
+    {
+        setVelocityCurveFromMouse (e.position);
+    }
+}
+
+void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (filterDrag != 0)
+    {
+        endGesture (audioProcessor.parameters.getParameter (filterDrag == 1 ? hpfID : lpfID));
+        filterDrag = 0;
+    }
+
+    if (velocityDrag)
+    {
+        velocityDrag = false;
+        endGesture (audioProcessor.parameters.getParameter (velocityCurveID));
+    }
+}
+
+bool NewProjectAudioProcessorEditor::findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const
+{
+    for (const auto* candidate : { &rrModeBox, &rrResetBox, &phaseBox, &hpfBox, &lpfBox })
+    {
+        if (candidate->contains (p))
+        {
+            box = *candidate;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool NewProjectAudioProcessorEditor::isInVelocityPanel (juce::Point<int> p) const
+{
+    return velocityPanelBounds.contains (p);
+}
+
+bool NewProjectAudioProcessorEditor::gridCellAt (juce::Point<float> p, int& column, int& row) const
+{
+    column = -1;
+    row = -1;
+
+    if (! gridBounds.contains (p.toInt()))
+        return false;
+
+    const auto g = computeGridGeometry (gridBounds);
+    const auto& area = g.area;
+
+    if (! (p.x >= area.getX() && p.x < area.getX() + area.getWidth() && p.y >= area.getY() && p.y < area.getY() + area.getHeight()))
+        return false;
+
+    const float pitchX = g.gap + g.cellWidth;
+    const float pitchY = g.gap + g.cellHeight;
+    const float lx = p.x - (g.gap + area.getX());
+    const float ly = p.y - (g.gap + area.getY());
+    const int c = (int) std::floor (lx / pitchX);
+    const int r = (int) std::floor (ly / pitchY);
+
+    if (c < 0 || c >= gridColumns || r < 0 || r >= gridRows)
+        return false;
+
+    // Inside the cell's own span, both ends included; the gaps between cells answer nothing.
+    const float inX = lx - (float) c * pitchX;
+    const float inY = ly - (float) r * pitchY;
+
+    if (inX < 0.0f || inX > g.cellWidth || inY < 0.0f || inY > g.cellHeight)
+        return false;
+
+    column = c;
+    row = r;
+    return true;
+}
+
+void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String& parameterID)
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (audioProcessor.parameters.getParameter (parameterID));
+
+    if (choice == nullptr)
+        return;
+
+    const int n = std::max (choice->choices.size(), 1);
+    const int next = (choice->getIndex() + 1) % n;
+
+    choice->beginChangeGesture();
+    choice->setValueNotifyingHost (choice->convertTo0to1 ((float) next));
+    choice->endChangeGesture();
+}
+
+void NewProjectAudioProcessorEditor::setParameterFromBoxX (const juce::String& parameterID, juce::Rectangle<int> box, float x)
+{
+    auto* parameter = audioProcessor.parameters.getParameter (parameterID);
+
+    if (parameter == nullptr)
+        return;
+
+    // An 8 px dead margin at each side reaches the ends of the range.
+    const float span = (float) std::max (box.getWidth() - 16, 1);
+    const float v = juce::jlimit (0.0f, 1.0f, (x - (float) (box.getX() + 8)) / span);
+    parameter->setValueNotifyingHost (v);
+}
+
+void NewProjectAudioProcessorEditor::setVelocityCurveFromMouse (juce::Point<float> p)
+{
+    if (velocityPanelBounds.getWidth() < 1 || velocityPanelBounds.getHeight() < 1)
+        return;
+
+    auto* curve = audioProcessor.parameters.getParameter (velocityCurveID);
+
+    if (curve == nullptr)
+        return;
+
+    // Top edge +1, middle 0, bottom edge -1; the horizontal position plays no part.
+    const float height = (float) std::max (velocityPanelBounds.getHeight(), 1);
+    const float d = juce::jlimit (0.0f, 1.0f, 1.0f - (p.y - (float) velocityPanelBounds.getY()) / height);
+    const float value = 2.0f * d - 1.0f;
+    curve->setValueNotifyingHost (curve->getNormalisableRange().convertTo0to1 (value));
+}
+
+void NewProjectAudioProcessorEditor::toggleSelectedKnob (AnimatedKnobSlider* knob)
+{
+    selectedKnob = selectedKnob == knob ? nullptr : knob;
+}
+
+void NewProjectAudioProcessorEditor::levelingKnobClicked (AnimatedKnobSlider& knob)
+{
+    toggleSelectedKnob (&knob);
+}

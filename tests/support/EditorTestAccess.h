@@ -107,6 +107,7 @@ public:
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
     static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
+    static constexpr auto levelingKnobClicked = &E::levelingKnobClicked;
     static constexpr auto drawLayerGrid = &E::drawLayerGrid;
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
