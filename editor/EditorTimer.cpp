@@ -1,9 +1,335 @@
 #include "PluginEditor.h"
 
-void NewProjectAudioProcessorEditor::timerCallback() {}
-void NewProjectAudioProcessorEditor::updateMeterLevel (float, float&, float&) {}
-void NewProjectAudioProcessorEditor::updatePeakMarker (float, float, float&, float&, float&) {}
-float NewProjectAudioProcessorEditor::expCurve (float, float) { return 0.0f; }
-void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider&) {}
-void NewProjectAudioProcessorEditor::animateKnobSelection (AnimatedKnobSlider&) {}
-void NewProjectAudioProcessorEditor::repaintClipped (juce::Rectangle<int> area) { repaint (area.getIntersection (getLocalBounds())); }
+#include <algorithm>
+#include <cmath>
+
+// Every per-tick constant is written for a 1/120 s tick, although the timer fires every 8 ms:
+// durations below are counted in ticks of this length.
+namespace
+{
+constexpr float tickSeconds = 0.008333334f;
+constexpr float meterFloorDb = -68.0f;
+constexpr float meterRangeDb = 68.0f;
+constexpr float meterHoldSeconds = 0.11f;
+constexpr float fallRateAtTop = 104.0f;
+constexpr float fallRateAtFloor = 480.0f;
+constexpr float fallCurveExponent = 3.0f;
+constexpr float peakHoldSeconds = 0.2f;
+constexpr float peakFadeSeconds = 0.5f;
+constexpr float peakMinFadeFactor = 0.12f;
+constexpr float flashDecayPerTick = 0.05f;
+constexpr float hoverRateOn = 0.12f;
+constexpr float hoverRateOff = 0.06f;
+constexpr float selectionRate = 0.18f;
+constexpr float levellingFadeRate = 0.14f;
+constexpr float overlayRateOpening = 0.12f;
+constexpr float overlayRateClosing = 0.2f;
+constexpr float browserVisibleAbove = 0.01f;
+constexpr float animationThreshold = 0.001f;
+constexpr float meterRepaintThresholdDb = 0.01f;
+
+float rawParameter (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
+{
+    // A literal id makes a StringRef without building a String, so the lookup never allocates.
+    if (auto* value = tree.getRawParameterValue (id))
+        return value->load (std::memory_order_relaxed);
+
+    return fallback;
+}
+
+float levelToDb (float level)
+{
+    return level > 0.0f ? std::max (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
+}
+
+/** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
+int cellFor (int index, int count, int cells)
+{
+    if (count <= 1)
+        return 0;
+
+    const int cell = juce::roundToInt ((float) index / (float) (count - 1) * (float) (cells - 1));
+    return juce::jlimit (0, cells - 1, cell);
+}
+
+/** One first-order easing step; true when the step is large enough to be worth a repaint. */
+bool easeToward (float& value, float target, float rate)
+{
+    const float old = value;
+    value += (target - value) * rate;
+    return std::abs (value - old) > animationThreshold;
+}
+} // namespace
+
+//==============================================================================
+// Message thread: polls the engine's feeds and steps every animation by one tick.
+void NewProjectAudioProcessorEditor::timerCallback()
+{
+    // Meters
+    const bool bypassed = rawParameter (audioProcessor.parameters, "bypass", 0.0f) > 0.5f;
+    float inLevel = 0.0f, outLevel = 0.0f;
+
+    if (! bypassed)
+    {
+        audioProcessor.getMeterLevels (inLevel, outLevel);
+        inLevel = juce::jlimit (0.0f, 1.5f, inLevel);
+        outLevel = juce::jlimit (0.0f, 1.5f, outLevel);
+    }
+
+    const float oldIn = inputMeterDb;
+    const float oldOut = outputMeterDb;
+    float inDb = meterFloorDb, outDb = meterFloorDb;
+
+    if (bypassed)
+    {
+        inputMeterHold = 0.0f;
+        outputMeterHold = 0.0f;
+    }
+    else
+    {
+        inDb = levelToDb (inLevel);
+        outDb = levelToDb (outLevel);
+    }
+
+    updateMeterLevel (inDb, inputMeterDb, inputMeterHold);
+    updateMeterLevel (outDb, outputMeterDb, outputMeterHold);
+
+    if (bypassed)
+    {
+        inputPeakHold = 0.0f;
+        outputPeakHold = 0.0f;
+    }
+
+    updatePeakMarker (inDb, inputMeterDb, inputPeakDb, inputPeakHold, inputPeakAlpha);
+    updatePeakMarker (outDb, outputMeterDb, outputPeakDb, outputPeakHold, outputPeakAlpha);
+
+    if (std::abs (inputMeterDb - oldIn) > meterRepaintThresholdDb || std::abs (outputMeterDb - oldOut) > meterRepaintThresholdDb || inputPeakAlpha > 0.0f || outputPeakAlpha > 0.0f)
+        repaintClipped (meterBounds);
+
+    // History drain into the display rings, and the grid cells of started voices
+    const auto info = audioProcessor.getLayerInfo();
+    const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
+    bool flashChanged = false;
+
+    const int cols = std::min (std::max (info.numLayers, 1), gridColumns);
+    const int rows = std::min (std::max (info.maxSamplesPerLayer, 1), gridRows);
+
+    for (int i = 0; i < drained; ++i)
+    {
+        const auto& frame = frameScratch[i];
+        const int p = historyWritePos;
+        const int prev = (p + historySteps - 1) % historySteps;
+
+        envelopeHistory[p] = juce::jlimit (0.0f, 1.0f, frame.level);
+        markerHistory[p] = frame.hit;
+        levelHistoryA[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.velocity) : levelHistoryA[prev];
+        levelHistoryB[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.position) : levelHistoryB[prev];
+
+        if (frame.voiceStarted)
+        {
+            const int col = cellFor ((int) frame.layer, info.numLayers, cols);
+            const int row = cellFor ((int) frame.sample, info.maxSamplesPerLayer, rows);
+            gridFlash[col + gridColumns * row] = 1.0f;
+            flashChanged = true;
+        }
+
+        historyWritePos = (p + 1) % historySteps;
+    }
+
+    if (drained > 0)
+        repaintClipped (detailViewBounds);
+
+    if (info.numLayers != lastNumLayers || info.maxSamplesPerLayer != lastMaxSamplesPerLayer)
+    {
+        lastNumLayers = info.numLayers;
+        lastMaxSamplesPerLayer = info.maxSamplesPerLayer;
+        repaintClipped (gridBounds);
+    }
+
+    // Velocity curve
+    const float curve = juce::jlimit (-1.0f, 1.0f, rawParameter (audioProcessor.parameters, "velocityCurve", 0.0f));
+
+    if (std::abs (curve - lastVelocityCurve) > animationThreshold)
+    {
+        lastVelocityCurve = curve;
+        repaintClipped (velocityPanelBounds.expanded (4));
+        repaintClipped (gridBounds);
+    }
+
+    // Flash decay: a flash set above is decayed in the same tick, so it is first drawn at 0.95.
+    for (auto& flash : gridFlash)
+    {
+        if (flash > 0.0f)
+        {
+            const float old = flash;
+            flash = std::max (flash - flashDecayPerTick, 0.0f);
+
+            if (std::abs (flash - old) > animationThreshold)
+                flashChanged = true;
+        }
+    }
+
+    if (flashChanged)
+    {
+        repaintClipped (gridBounds);
+        repaintClipped (settingsPanelBounds);
+    }
+
+    // Onset preview: points beyond the count keep their old values but are no longer counted.
+    const int previewCount = audioProcessor.copyOnsetPreview (onsetPreview, onsetPreviewPoints);
+
+    if (previewCount != onsetPreviewCount)
+    {
+        onsetPreviewCount = previewCount;
+        repaintClipped (onsetPreviewBox);
+    }
+
+    repaintClipped (settingsPanelBounds);
+
+    // Knobs, in knob order
+    AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
+                                          &levelingKnob, &mixKnob, &outputKnob };
+
+    for (auto* knob : knobs)
+        animateKnobHover (*knob);
+
+    for (auto* knob : knobs)
+        animateKnobSelection (*knob);
+
+    // Fades
+    if (easeToward (levellingAlpha, selectedKnob != nullptr ? 1.0f : 0.0f, levellingFadeRate))
+        repaintClipped (detailViewBounds);
+
+    if (easeToward (aboutAlpha, aboutOpen ? 1.0f : 0.0f, aboutOpen ? overlayRateOpening : overlayRateClosing))
+        repaintClipped (overlayBounds);
+
+    // Browser fade and the visibility of its controls
+    const bool browserStepped = easeToward (browserAlpha, browserOpen ? 1.0f : 0.0f,
+                                            browserOpen ? overlayRateOpening : overlayRateClosing);
+    const bool visible = browserAlpha > browserVisibleAbove;
+
+    browserTitleLabel.setVisible (visible);
+    browserPathLabel.setVisible (false); // the path is never shown
+    browserBackButton.setVisible (visible);
+    browserUpButton.setVisible (visible);
+    browserHomeButton.setVisible (visible);
+    browserLoadButton.setVisible (visible);
+    browserCancelButton.setVisible (visible);
+
+    browserTitleLabel.setAlpha (browserAlpha);
+    browserBackButton.setAlpha (browserAlpha);
+    browserUpButton.setAlpha (browserAlpha);
+    browserHomeButton.setAlpha (browserAlpha);
+    browserLoadButton.setAlpha (browserAlpha);
+    browserCancelButton.setAlpha (browserAlpha);
+
+    for (auto& list : columnLists)
+    {
+        if (list != nullptr)
+        {
+            list->setVisible (visible);
+            list->setAlpha (browserAlpha);
+        }
+    }
+
+    if (! browserOpen && ! visible)
+    {
+        // clear() also frees the storage; on an already empty array it does nothing.
+        for (auto& entries : columnEntries)
+            entries.clear();
+
+        browserHistory.clear();
+    }
+
+    if (browserStepped)
+        repaintClipped (overlayBounds);
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::updateMeterLevel (float newDb, float& shownDb, float& hold)
+{
+    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
+    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
+    shownDb = s;
+
+    if (x > s)
+    {
+        shownDb = x;
+        hold = meterHoldSeconds;
+        return;
+    }
+
+    if (hold > 0.0f)
+    {
+        hold = std::max (hold - tickSeconds, 0.0f);
+        return;
+    }
+
+    // Falls at 104 dB/s at the top, speeding up toward 480 dB/s at the floor.
+    const float t = juce::jlimit (0.0f, 1.0f, (s - meterFloorDb) / meterRangeDb);
+    const float u = juce::jlimit (0.0f, 1.0f, 1.0f - t);
+    const float rate = fallRateAtTop + (fallRateAtFloor - fallRateAtTop) * expCurve (u, fallCurveExponent);
+    shownDb = std::max (s - rate * tickSeconds, meterFloorDb);
+}
+
+void NewProjectAudioProcessorEditor::updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold,
+                                                       float& alpha)
+{
+    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
+    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
+
+    if (x >= s - 0.01f)
+    {
+        // Not below the bar: the marker is hidden and rides on it.
+        peakDb = s;
+        hold = peakHoldSeconds;
+        alpha = 0.0f;
+    }
+    else if (s > peakDb + 0.02f)
+    {
+        peakDb = s;
+        hold = peakHoldSeconds;
+        alpha = 1.0f;
+    }
+    else if (hold > 0.0f)
+    {
+        hold = std::max (hold - tickSeconds, 0.0f);
+        alpha = 1.0f;
+    }
+    else
+    {
+        // Slow at first, faster as it fades.
+        alpha = std::max (alpha - (tickSeconds / peakFadeSeconds) * std::max (1.0f - alpha, peakMinFadeFactor), 0.0f);
+
+        if (alpha <= 0.0f)
+            peakDb = meterFloorDb;
+    }
+}
+
+float NewProjectAudioProcessorEditor::expCurve (float x, float k)
+{
+    return (expf (juce::jlimit (0.0f, 1.0f, x) * k) - 1.0f) / (expf (k) - 1.0f);
+}
+
+void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
+{
+    const bool over = knob.isMouseOverOrDragging();
+
+    // Fades in twice as fast as it fades out.
+    if (easeToward (knob.hoverAmount, over ? 1.0f : 0.0f, over ? hoverRateOn : hoverRateOff))
+        repaintClipped (getLocalArea (&knob, knob.getLocalBounds()).expanded (4));
+}
+
+void NewProjectAudioProcessorEditor::animateKnobSelection (AnimatedKnobSlider& knob)
+{
+    if (easeToward (knob.selectAmount, selectedKnob == &knob ? 1.0f : 0.0f, selectionRate))
+        repaintClipped (getLocalArea (&knob, knob.getLocalBounds()).expanded (4));
+}
+
+void NewProjectAudioProcessorEditor::repaintClipped (juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (getLocalBounds());
+
+    if (! clipped.isEmpty())
+        repaint (clipped);
+}

@@ -1,0 +1,758 @@
+#include "AllocationGuard.h"
+#include "AudioFiles.h"
+#include "EditorTestAccess.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+using A = EditorTestAccess;
+using Editor = NewProjectAudioProcessorEditor;
+using corvane::test::ProcessorHarness;
+
+namespace
+{
+constexpr float dt = 0.008333334f;
+
+/** Records the areas the editor asks to repaint, in its own coordinates. */
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    int count (juce::Rectangle<int> r) const { return (int) std::count (areas.begin(), areas.end(), r); }
+
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+/** An editor on a prepared processor, with the 700 x 400 layout fixed here so the timer's
+    repaint regions don't depend on the layout code. */
+struct TimerRig
+{
+    explicit TimerRig (bool recordRepaints = true)
+    {
+        owner.reset (h.processor().createEditor());
+        e = dynamic_cast<Editor*> (owner.get());
+        ed().setSize (700, 400);
+        (ed().*A::gridBounds) = { 0, 70, 700, 66 };
+        (ed().*A::velocityPanelBounds) = { 223, 76, 120, 54 };
+        (ed().*A::settingsPanelBounds) = { 353, 76, 341, 54 };
+        (ed().*A::onsetPreviewBox) = { 583, 105, 111, 25 };
+        (ed().*A::detailViewBounds) = { 0, 136, 700, 136 };
+        (ed().*A::overlayBounds) = { 0, 70, 700, 202 };
+        (ed().*A::meterBounds) = { 648, 278, 46, 108 };
+
+        int x = 39;
+        for (auto knob : { A::detailKnob, A::sensitivityKnob, A::retriggerKnob, A::levelingKnob, A::mixKnob, A::outputKnob })
+        {
+            (ed().*knob).setBounds (x, 293, 79, 79);
+            x += 108;
+        }
+
+        if (recordRepaints)
+        {
+            ed().setVisible (true);
+            recorder = new RepaintRecorder();
+            recorder->areas.reserve (4096);
+            ed().setCachedComponentImage (recorder); // owned by the editor
+        }
+    }
+
+    Editor& ed() { return *e; }
+
+    void tick()
+    {
+        if (recorder != nullptr)
+            recorder->areas.clear();
+
+        A::tick (ed());
+    }
+
+    int repaints (juce::Rectangle<int> r) const { return recorder->count (r); }
+
+    /** One block whose raw input peak is level. */
+    void feedLevel (float level, int samples = 512)
+    {
+        h.process ({ std::vector<float> ((size_t) samples, level) });
+    }
+
+    /** A 1 kHz sine, which passes the input filters. */
+    void feedSine (float peak, int samples = 512)
+    {
+        std::vector<float> x ((size_t) samples);
+
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = peak * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 48000.0f);
+
+        h.process ({ x });
+    }
+
+    ProcessorHarness h{ 48000.0 };
+    std::unique_ptr<juce::AudioProcessorEditor> owner;
+    Editor* e = nullptr;
+    RepaintRecorder* recorder = nullptr;
+};
+
+juce::Rectangle<int> knobArea (Editor& ed, Editor::AnimatedKnobSlider Editor::*knob)
+{
+    return (ed.*knob).getBounds().expanded (4);
+}
+} // namespace
+
+//==============================================================================
+TEST (EditorTimerMeters, ConstantLevelShowsFifteenTicksThenDipsOnceEverySixteen)
+{
+    const float level = 20.0f * std::log10 (0.5f); // about -6 dB
+    float shown = -68.0f, hold = 0.0f;
+    std::vector<int> dips;
+    float dip = 0.0f;
+
+    for (int tick = 1; tick <= 64; ++tick)
+    {
+        A::updateMeterLevel (level, shown, hold);
+
+        if (shown != level)
+        {
+            dips.push_back (tick);
+            dip = level - shown;
+        }
+    }
+
+    EXPECT_EQ (dips, (std::vector<int>{ 16, 32, 48, 64 }));
+    EXPECT_NEAR (dip, 0.9f, 0.05f);
+}
+
+TEST (EditorTimerMeters, FallStepFollowsTheCurveFromTopToFloor)
+{
+    // At the top the bar falls at 104 dB/s, near the floor at almost 480 dB/s.
+    struct Case
+    {
+        float shown;
+        float rate;
+    };
+
+    for (const auto c : { Case{ 0.0f, 104.0f }, Case{ -34.0f, 104.0f + 376.0f * A::expCurve (0.5f, 3.0f) },
+                          Case{ -67.99f, 480.0f } })
+    {
+        float shown = c.shown, hold = 0.0f;
+        A::updateMeterLevel (-68.0f, shown, hold);
+        EXPECT_NEAR (c.shown - shown, std::min (c.rate * dt, c.shown + 68.0f), 1.0e-3f) << c.shown;
+    }
+
+    EXPECT_EQ (A::expCurve (0.0f, 3.0f), 0.0f);
+    EXPECT_EQ (A::expCurve (1.0f, 3.0f), 1.0f);
+    EXPECT_EQ (A::expCurve (-2.0f, 3.0f), 0.0f);
+    EXPECT_EQ (A::expCurve (7.0f, 3.0f), 1.0f);
+    EXPECT_EQ (A::expCurve (0.5f, 3.0f), (expf (1.5f) - 1.0f) / (expf (3.0f) - 1.0f));
+
+    // Out-of-range shown values are pulled back into the meter's range first.
+    float shown = 5.0f, hold = 0.0f;
+    A::updateMeterLevel (-200.0f, shown, hold);
+    EXPECT_EQ (shown, -104.0f * dt);
+}
+
+TEST (EditorTimerMeters, FullScalePeakThenSilenceHoldsFallsAndLeavesAFadingMarker)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+
+    std::vector<float> block (512, 0.0f);
+    block[100] = 1.0f; // one full-scale sample: the block peak is 0 dB
+    rig.h.process ({ block });
+    rig.tick();
+    EXPECT_EQ (ed.*A::inputMeterDb, 0.0f);
+    EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 1);
+    EXPECT_EQ (ed.*A::inputPeakAlpha, 0.0f); // rides hidden on the bar
+
+    rig.feedLevel (0.0f);
+
+    int heldTicks = 0, fallTicks = 0, markerFullTicks = 0, markerFadeTicks = 0;
+    bool reachedFloor = false, markerSeenOnFirstTick = false;
+    float previousAlpha = 1.0f;
+
+    for (int tick = 1; tick <= 400; ++tick)
+    {
+        rig.tick();
+        const float shown = ed.*A::inputMeterDb;
+        const float alpha = ed.*A::inputPeakAlpha;
+
+        if (shown == 0.0f)
+            ++heldTicks;
+        else if (! reachedFloor)
+        {
+            ++fallTicks;
+            reachedFloor = shown == -68.0f;
+        }
+
+        if (tick == 1)
+            markerSeenOnFirstTick = alpha == 1.0f && ed.*A::inputPeakDb == 0.0f;
+
+        if (alpha == 1.0f)
+            ++markerFullTicks;
+        else if (previousAlpha > 0.0f && markerFullTicks > 0)
+        {
+            ++markerFadeTicks;
+            EXPECT_LT (alpha, previousAlpha);
+        }
+
+        previousAlpha = alpha;
+    }
+
+    EXPECT_EQ (heldTicks, 14);
+    EXPECT_EQ (fallTicks, 49);
+    EXPECT_TRUE (markerSeenOnFirstTick);
+    EXPECT_EQ (markerFullTicks, 24);
+    // The marker starts fading on tick 25; when the bar lands on the floor (tick 63) the input is
+    // no longer below it, so the marker drops back onto the bar there.
+    EXPECT_EQ (markerFadeTicks, 63 - 24);
+    EXPECT_EQ (ed.*A::inputPeakAlpha, 0.0f);
+    EXPECT_EQ (ed.*A::inputPeakDb, -68.0f);
+    EXPECT_EQ (ed.*A::inputMeterDb, -68.0f);
+
+    // Silent and faded out: the meters stop repainting.
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 0);
+}
+
+TEST (EditorTimerMeters, PeakMarkerHoldsTwentyFourTicksThenFadesOverOneHundredEightyNine)
+{
+    // The bar stays above the input and below the marker, as while it falls.
+    float peak = -68.0f, hold = 0.0f, alpha = 0.0f;
+    A::updatePeakMarker (-10.0f, -10.0f, peak, hold, alpha); // input at the bar: the marker rides on it
+    EXPECT_EQ (alpha, 0.0f);
+    EXPECT_EQ (peak, -10.0f);
+    A::updatePeakMarker (-68.0f, -10.0f, peak, hold, alpha); // input drops: the marker shows and holds
+    ASSERT_EQ (alpha, 1.0f);
+
+    int fullTicks = 1, fadeTicks = 0;
+    float previous = alpha;
+
+    while (alpha == 1.0f)
+    {
+        A::updatePeakMarker (-68.0f, -30.0f, peak, hold, alpha);
+
+        if (alpha == 1.0f)
+            ++fullTicks;
+    }
+
+    // Slowly at first: 0.002 per tick while above 0.88.
+    EXPECT_NEAR (alpha, 1.0f - (dt / 0.5f) * 0.12f, 1.0e-6f);
+    ++fadeTicks;
+
+    while (alpha > 0.0f && fadeTicks < 1000)
+    {
+        EXPECT_EQ (peak, -10.0f);
+        previous = alpha;
+        A::updatePeakMarker (-68.0f, -30.0f, peak, hold, alpha);
+        EXPECT_LT (alpha, previous);
+        ++fadeTicks;
+    }
+
+    EXPECT_EQ (fullTicks, 24);
+    EXPECT_EQ (fadeTicks, 189);
+    EXPECT_EQ (peak, -68.0f);
+
+    // A bar that climbs above the marker while the input is below it takes the marker along.
+    A::updatePeakMarker (-68.0f, -5.0f, peak, hold, alpha);
+    EXPECT_EQ (peak, -5.0f);
+    EXPECT_EQ (hold, 0.2f);
+    EXPECT_EQ (alpha, 1.0f);
+
+    // Input at (or within 0.01 dB of) the bar hides the marker on the bar.
+    A::updatePeakMarker (-5.005f, -5.0f, peak, hold, alpha);
+    EXPECT_EQ (alpha, 0.0f);
+    EXPECT_EQ (peak, -5.0f);
+}
+
+TEST (EditorTimerMeters, BypassDropsBothMetersWithoutHoldButKeepsDraining)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+    rig.h.setParameter ("mix", 0.0f); // dry: the output meter moves too
+    rig.feedSine (0.5f);
+
+    for (int i = 0; i < 3; ++i)
+        rig.tick();
+
+    const float inBefore = ed.*A::inputMeterDb;
+    const float outBefore = ed.*A::outputMeterDb;
+    ASSERT_GT (ed.*A::inputMeterHold, 0.0f);
+    ASSERT_GT (inBefore, -68.0f);
+    ASSERT_GT (outBefore, -68.0f);
+    const int posBefore = ed.*A::historyWritePos;
+
+    rig.feedSine (0.5f, 2048); // frames waiting in the ring
+    rig.h.setParameter ("bypass", 1.0f);
+    rig.feedSine (0.5f); // a bypassed block still reports its peaks
+    rig.tick();
+
+    for (auto [db, hold, before] : { std::tuple{ A::inputMeterDb, A::inputMeterHold, inBefore },
+                                     std::tuple{ A::outputMeterDb, A::outputMeterHold, outBefore } })
+    {
+        float expected = before, noHold = 0.0f;
+        A::updateMeterLevel (-68.0f, expected, noHold);
+        EXPECT_EQ (ed.*db, expected);
+        EXPECT_LT (ed.*db, before);
+        EXPECT_EQ (ed.*hold, 0.0f);
+    }
+
+    EXPECT_EQ (ed.*A::inputPeakHold, 0.0f);
+    EXPECT_EQ (ed.*A::outputPeakHold, 0.0f);
+    EXPECT_GT (ed.*A::historyWritePos, posBefore);
+}
+
+//==============================================================================
+TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
+{
+    // Two processors fed the same signal: one is read directly as the reference.
+    TimerRig rig;
+    ProcessorHarness reference (48000.0);
+
+    constexpr int frames = 600;
+    std::vector<float> signal ((size_t) (frames * corvane::historyFrameSamples), 0.0f);
+
+    for (int start = 1000; start + 20000 < (int) signal.size(); start += 9000)
+        corvane::test::addNoiseBurst (signal, start, 0.2f + 0.0001f * (float) (start % 7000), 0.02f, 48000.0,
+                                      (std::uint32_t) start);
+
+    // A loaded sample lets the hits fire, so the held velocity and position have something to hold.
+    corvane::test::TempFolder folder;
+
+    for (auto* p : { &rig.h, &reference })
+    {
+        ASSERT_TRUE (p->processor().loadSampleFiles ({ corvane::test::writeConstantWav (folder, "s.wav", 0.5f, 2400) }));
+        p->process ({ signal });
+    }
+
+    std::vector<corvane::HitHistoryFrame> expected (4096);
+    expected.resize ((size_t) reference.processor().readHitHistory (expected.data(), 4096));
+    ASSERT_EQ ((int) expected.size(), frames);
+
+    auto& ed = rig.ed();
+    rig.tick();
+    EXPECT_EQ (ed.*A::historyWritePos, 512);
+    EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
+    rig.tick();
+    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
+
+    bool anyHit = false, anyFired = false;
+    float heldVelocity = 0.0f, heldPosition = 0.0f;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto& f = expected[(size_t) i];
+        anyHit |= f.hit;
+        anyFired |= f.fired;
+
+        if (f.fired)
+        {
+            heldVelocity = f.velocity;
+            heldPosition = f.position;
+        }
+
+        ASSERT_EQ ((ed.*A::envelopeHistory)[i], f.level) << i;
+        ASSERT_EQ ((ed.*A::markerHistory)[i], f.hit) << i;
+        ASSERT_EQ ((ed.*A::levelHistoryA)[i], heldVelocity) << i;
+        ASSERT_EQ ((ed.*A::levelHistoryB)[i], heldPosition) << i;
+    }
+
+    EXPECT_TRUE (anyHit);
+    EXPECT_TRUE (anyFired);
+
+    // Nothing new: the rings stay and the detection display is not repainted.
+    rig.tick();
+    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 0);
+    EXPECT_EQ (rig.h.processor().readHitHistory (expected.data(), 4096), 0);
+}
+
+//==============================================================================
+namespace
+{
+/** Loads a layer set of the given shape and makes the engine start (layer, sample) once. */
+struct GridCase
+{
+    int layers;
+    int samplesPerLayer;
+    int layer;
+    int sample;
+    int column;
+    int row;
+};
+
+void loadLayers (ProcessorHarness& h, const corvane::test::TempFolder& folder, int layers, int samplesPerLayer)
+{
+    juce::Array<juce::File> files;
+
+    for (int l = 0; l < layers; ++l)
+        for (int s = 0; s < samplesPerLayer; ++s)
+        {
+            // Untagged single files make one layer each, quietest first; tags group round robins.
+            const auto name = samplesPerLayer == 1 ? "hit" + juce::String (l) + ".wav"
+                                                   : "hit_v" + juce::String (l + 1) + "_rr" + juce::String (s + 1) + ".wav";
+            files.add (corvane::test::writeConstantWav (folder, name, 0.001f * (float) (l + 1) + 0.0001f * (float) s));
+        }
+
+    ASSERT_TRUE (h.processor().loadSampleFiles (files));
+}
+
+int litCell (const Editor& ed)
+{
+    int lit = -1;
+
+    for (int i = 0; i < 60; ++i)
+        if ((ed.*A::gridFlash)[i] > 0.0f)
+            lit = lit == -1 ? i : -2;
+
+    return lit;
+}
+} // namespace
+
+TEST (EditorTimerGrid, StartedVoiceLightsTheCellOfItsLayerAndSample)
+{
+    const GridCase cases[] = {
+        { 1, 1, 0, 0, 0, 0 },
+        { 12, 3, 0, 0, 0, 0 },
+        { 12, 3, 5, 2, 5, 2 },
+        { 12, 3, 11, 1, 11, 1 },
+        { 128, 1, 127, 0, 11, 0 },
+        { 128, 1, 64, 0, 6, 0 }, // 64 / 127 x 11 = 5.54
+        { 128, 1, 70, 0, 6, 0 }, // 6.06
+        { 128, 1, 1, 0, 0, 0 },
+        { 23, 1, 1, 0, 0, 0 }, // 1 / 22 x 11 = 0.5: ties go to the even column
+        { 23, 1, 3, 0, 2, 0 }, // 1.5
+        { 23, 1, 5, 0, 2, 0 }, // 2.5
+        { 1, 9, 0, 5, 0, 2 },  // rows alike: 5 / 8 x 4 = 2.5
+        { 1, 9, 0, 8, 0, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.layers) + " layers, layer " + juce::String (c.layer) + " sample " + juce::String (c.sample));
+        TimerRig rig;
+        corvane::test::TempFolder folder;
+        loadLayers (rig.h, folder, c.layers, c.samplesPerLayer);
+
+        rig.tick(); // sees the new set
+        ASSERT_EQ (rig.ed().*A::lastNumLayers, c.layers);
+        ASSERT_EQ (rig.ed().*A::lastMaxSamplesPerLayer, c.samplesPerLayer);
+        EXPECT_EQ (litCell (rig.ed()), -1);
+
+        rig.h.processor().requestAudition (c.layer, c.sample);
+        rig.feedLevel (0.0f, 1024);
+        rig.tick();
+        EXPECT_EQ (litCell (rig.ed()), c.column + 12 * c.row);
+        EXPECT_EQ ((rig.ed().*A::gridFlash)[c.column + 12 * c.row], 0.95f);
+    }
+}
+
+TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+    corvane::test::TempFolder folder;
+    loadLayers (rig.h, folder, 1, 1);
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 1); // the layer count changed
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 0);
+
+    auto hit = [&]
+    {
+        rig.h.processor().requestAudition (0, 0);
+        rig.feedLevel (0.0f, 1024);
+    };
+
+    hit();
+    int visibleTicks = 0;
+
+    for (int tick = 1; tick <= 25; ++tick)
+    {
+        rig.tick();
+        const float flash = (ed.*A::gridFlash)[0];
+
+        if (tick == 1)
+        {
+            EXPECT_EQ (flash, 0.95f);
+        }
+
+        if (flash > 0.0f)
+            ++visibleTicks;
+
+        // The tick that takes it to 0 still repaints; after that nothing changes.
+        EXPECT_EQ (rig.repaints (ed.*A::gridBounds), tick <= 20 ? 1 : 0) << tick;
+        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), tick <= 20 ? 2 : 1) << tick;
+    }
+
+    EXPECT_EQ (visibleTicks, 19);
+
+    hit();
+    rig.tick();
+    rig.tick();
+    hit();
+    rig.tick();
+    EXPECT_EQ ((ed.*A::gridFlash)[0], 0.95f);
+}
+
+//==============================================================================
+TEST (EditorTimerFeeds, OnsetPreviewCountChangeRepaintsTheBoxOnce)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+
+    // A count the engine no longer reports: the points stay but are no longer counted.
+    ed.*A::onsetPreviewCount = 256;
+    std::fill (std::begin (ed.*A::onsetPreview), std::end (ed.*A::onsetPreview), 0.25f);
+    rig.tick();
+    EXPECT_EQ (ed.*A::onsetPreviewCount, 0);
+    EXPECT_EQ ((ed.*A::onsetPreview)[0], 0.25f);
+    EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 1);
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 0);
+
+    corvane::test::TempFolder folder;
+    ASSERT_TRUE (rig.h.processor().loadSampleFiles ({ corvane::test::writeConstantWav (folder, "a.wav", 0.5f, 4800) }));
+    rig.tick();
+    EXPECT_EQ (ed.*A::onsetPreviewCount, 256);
+    EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 1);
+
+    float points[256];
+    ASSERT_EQ (rig.h.processor().copyOnsetPreview (points, 256), 256);
+    EXPECT_TRUE (std::equal (std::begin (points), std::end (points), std::begin (ed.*A::onsetPreview)));
+
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 0);
+    EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 1); // repainted on every tick
+}
+
+TEST (EditorTimerFeeds, VelocityCurveChangeRepaintsPanelAndGridClippedToTheWindow)
+{
+    struct Case
+    {
+        juce::Rectangle<int> panel;
+        juce::Rectangle<int> repainted;
+    };
+    const Case cases[] = {
+        { { 223, 76, 120, 54 }, { 219, 72, 128, 62 } },
+        { { 660, 76, 120, 54 }, { 656, 72, 44, 62 } }, // cut at the right edge
+        { { 800, 76, 120, 54 }, {} },                  // wholly outside: nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        TimerRig rig;
+        auto& ed = rig.ed();
+        ed.*A::velocityPanelBounds = c.panel;
+        rig.h.setParameter ("velocityCurve", 0.5f);
+        rig.tick();
+
+        EXPECT_EQ (ed.*A::lastVelocityCurve, rig.h.getParameter ("velocityCurve"));
+        EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 1);
+        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 1);
+
+        // Grid and settings panel always; the panel's area only where it lies inside the window.
+        EXPECT_EQ (rig.recorder->areas.size(), c.repainted.isEmpty() ? 2u : 3u);
+
+        if (! c.repainted.isEmpty())
+        {
+            EXPECT_EQ (rig.repaints (c.repainted), 1);
+        }
+
+        rig.tick();
+        EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 0);
+        EXPECT_EQ (rig.recorder->areas.size(), 1u); // only the settings panel
+    }
+}
+
+//==============================================================================
+TEST (EditorTimerAnimation, EasingsStopRepaintingAfterTheirTickCounts)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Editor&)> setUp;
+        std::function<float (Editor&)> value;
+        std::function<juce::Rectangle<int> (Editor&)> region;
+        float firstStep;
+        int firstQuietTick;
+    };
+
+    // clang-format off
+    const Case cases[] = {
+        { "About opening",
+          [] (Editor& e) { e.*A::aboutOpen = true; },
+          [] (Editor& e) { return e.*A::aboutAlpha; },
+          [] (Editor& e) { return e.*A::overlayBounds; }, 0.12f, 39 },
+        { "About closing",
+          [] (Editor& e) { e.*A::aboutAlpha = 1.0f; },
+          [] (Editor& e) { return e.*A::aboutAlpha; },
+          [] (Editor& e) { return e.*A::overlayBounds; }, 0.8f, 25 },
+        { "hover fading out",
+          [] (Editor& e) { (e.*A::detailKnob).hoverAmount = 1.0f; },
+          [] (Editor& e) { return (e.*A::detailKnob).hoverAmount; },
+          [] (Editor& e) { return knobArea (e, A::detailKnob); }, 0.94f, 68 },
+        { "selection",
+          [] (Editor& e) { e.*A::selectedKnob = &(e.*A::levelingKnob); },
+          [] (Editor& e) { return (e.*A::levelingKnob).selectAmount; },
+          [] (Editor& e) { return knobArea (e, A::levelingKnob); }, 0.18f, 28 },
+        { "levelling curves",
+          [] (Editor& e) { e.*A::selectedKnob = &(e.*A::levelingKnob); },
+          [] (Editor& e) { return e.*A::levellingAlpha; },
+          [] (Editor& e) { return e.*A::detailViewBounds; }, 0.14f, 34 },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TimerRig rig;
+        auto& ed = rig.ed();
+        c.setUp (ed);
+
+        int firstQuiet = 0;
+
+        for (int tick = 1; tick <= 200 && firstQuiet == 0; ++tick)
+        {
+            rig.tick();
+
+            if (tick == 1)
+            {
+                EXPECT_FLOAT_EQ (c.value (ed), c.firstStep);
+            }
+
+            if (rig.repaints (c.region (ed)) == 0)
+                firstQuiet = tick;
+        }
+
+        EXPECT_EQ (firstQuiet, c.firstQuietTick);
+
+        // The value keeps easing after the repaints stop.
+        const float before = c.value (ed);
+        rig.tick();
+        EXPECT_NE (c.value (ed), before);
+    }
+}
+
+//==============================================================================
+TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+    juce::Component* const faded[] = { &(ed.*A::browserTitleLabel), &(ed.*A::browserBackButton),
+                                       &(ed.*A::browserUpButton), &(ed.*A::browserHomeButton),
+                                       &(ed.*A::browserLoadButton), &(ed.*A::browserCancelButton) };
+    auto expectControls = [&] (bool visible)
+    {
+        for (auto* c : faded)
+        {
+            EXPECT_EQ (c->isVisible(), visible) << c->getName();
+            EXPECT_NEAR (c->getAlpha(), ed.*A::browserAlpha, 0.5f / 255.0f) << c->getName(); // kept as a byte
+        }
+
+        for (auto& list : ed.*A::columnLists)
+        {
+            if (list != nullptr)
+            {
+                EXPECT_EQ (list->isVisible(), visible);
+                EXPECT_NEAR (list->getAlpha(), ed.*A::browserAlpha, 0.5f / 255.0f);
+            }
+        }
+
+        EXPECT_FALSE ((ed.*A::browserPathLabel).isVisible());
+    };
+
+    auto fill = [&]
+    {
+        (ed.*A::columnEntries)[0].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        (ed.*A::columnEntries)[3].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
+        (ed.*A::browserHistory).add ("/somewhere");
+    };
+
+    ed.*A::browserOpen = true;
+    fill();
+    rig.tick();
+    EXPECT_EQ (ed.*A::browserAlpha, 0.12f);
+    EXPECT_EQ (rig.repaints (ed.*A::overlayBounds), 1);
+    expectControls (true);
+    (ed.*A::browserPathLabel).setVisible (true);
+
+    for (int i = 0; i < 40; ++i)
+        rig.tick();
+
+    expectControls (true);
+    EXPECT_EQ ((ed.*A::columnEntries)[0].size(), 1);
+
+    // Closing: controls and folders stay until the fade passes 0.01, then both go on the same tick.
+    ed.*A::browserOpen = false;
+    int tick = 0;
+
+    while (ed.*A::browserAlpha > 0.0f && tick < 100)
+    {
+        const float before = ed.*A::browserAlpha;
+        rig.tick();
+        ++tick;
+        const bool visible = ed.*A::browserAlpha > 0.01f;
+        EXPECT_EQ (ed.*A::browserAlpha, before + (0.0f - before) * 0.2f);
+        expectControls (visible);
+        EXPECT_EQ ((ed.*A::columnEntries)[0].isEmpty(), ! visible) << tick;
+        EXPECT_EQ ((ed.*A::browserHistory).isEmpty(), ! visible) << tick;
+
+        if (! visible)
+            break;
+    }
+
+    ASSERT_LT (tick, 100);
+    EXPECT_GT (tick, 1);
+    EXPECT_EQ ((ed.*A::columnEntries)[0].getRawDataPointer(), nullptr); // storage released
+    EXPECT_EQ ((ed.*A::columnEntries)[3].getRawDataPointer(), nullptr);
+    EXPECT_EQ ((ed.*A::browserHistory).strings.getRawDataPointer(), nullptr);
+
+    // Reopening: the flag is set before the tick, so nothing is cleared while the browser fades in.
+    fill();
+    ed.*A::browserOpen = true;
+    rig.tick();
+    EXPECT_EQ ((ed.*A::columnEntries)[0].size(), 1);
+    EXPECT_EQ ((ed.*A::browserHistory).size(), 1);
+}
+
+//==============================================================================
+TEST (EditorTimerRealTime, TickDoesNotAllocate)
+{
+    TimerRig rig (false);
+    auto& ed = rig.ed();
+    corvane::test::TempFolder folder;
+    loadLayers (rig.h, folder, 2, 2);
+
+    // Everything moving at once: frames, flashes, meters, knobs and fades.
+    ed.*A::selectedKnob = &(ed.*A::levelingKnob);
+    (ed.*A::mixKnob).hoverAmount = 1.0f;
+    ed.*A::aboutOpen = true;
+    rig.h.setParameter ("velocityCurve", 0.3f);
+    A::tick (ed);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        rig.h.processor().requestAudition (round % 2, 1);
+        rig.feedLevel (0.3f + 0.1f * (float) round, 4096);
+
+        corvane::test::AllocationGuard guard;
+        A::tick (ed);
+        A::tick (ed);
+        EXPECT_EQ (guard.count(), 0u) << round;
+    }
+
+    EXPECT_NE (litCell (ed), -1);
+}
