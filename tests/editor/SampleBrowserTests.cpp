@@ -186,7 +186,9 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
 
    #if JUCE_LINUX
     if (juce::File ("/home").isDirectory())
+    {
         EXPECT_TRUE (entries (0).contains (juce::File ("/home")));
+    }
    #endif
 
     for (int c = 1; c < 4; ++c)
