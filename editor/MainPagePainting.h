@@ -1,0 +1,101 @@
+#pragma once
+
+#include "HitHistoryFrame.h"
+#include "VelocityCurve.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The numbers behind the main page's drawing: fades, the grid's lit block and colours, the
+    settings boxes' texts and the filter bars. Value in, value out, message thread only. */
+namespace corvane::mainPage
+{
+/** An opacity as an alpha byte: min(round(f x 255), 255), never below 0. */
+inline juce::uint8 alphaByte (float f) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (255.0f * f));
+}
+
+/** c keeps its red, green and blue and takes the alpha byte min(round(A x f), 255). */
+inline juce::Colour faded (juce::Colour c, float f) noexcept
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * f)));
+}
+
+/** Opacity of the main page under the About and browser overlays. */
+inline float mainPageOpacity (float aboutAlpha, float browserAlpha) noexcept
+{
+    return 1.0f - juce::jmax (juce::jlimit (0.0f, 1.0f, aboutAlpha), juce::jlimit (0.0f, 1.0f, browserAlpha));
+}
+
+/** The browser panel's fill alpha: 255 x b x 0.18, rounded. */
+inline juce::uint8 browserFillAlpha (float b) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (255.0f * b * 0.18f));
+}
+
+/** The lit block of the 12 x 5 grid: one column per loaded layer, and in every lit column as
+    many rows as the fullest layer has samples, so a short layer still lights a full column. */
+struct LitGrid
+{
+    int columns = 0;
+    int rows = 0;
+
+    bool isLit (int column, int row) const noexcept { return column < columns && row < rows; }
+};
+
+inline LitGrid litGrid (LayerInfo info) noexcept
+{
+    return { juce::jlimit (0, 12, info.numLayers), juce::jlimit (0, 5, info.maxSamplesPerLayer) };
+}
+
+/** A lit column's colour: gold for the first, red for the last, spread by the velocity curve. */
+inline juce::Colour gridColumnColour (int column, int litColumns, float curve) noexcept
+{
+    const auto t = applyVelocityCurve ((float) column / (float) juce::jmax (litColumns - 1, 1), curve);
+    return juce::Colour (0xffd5bf7a).interpolatedWith (juce::Colour (0xff8f2f2f), t);
+}
+
+inline juce::String rrModeText (int index)
+{
+    return index == 0 ? "CYCLE" : (index == 1 ? "RANDOM" : "NOREP");
+}
+
+inline juce::String rrResetText (int index)
+{
+    return index == 0 ? "OFF" : (index == 1 ? "HOST" : "TIMEOUT");
+}
+
+inline juce::String phaseText (float rawPhaseInvert)
+{
+    return rawPhaseInvert > 0.5f ? "ON" : "OFF";
+}
+
+inline juce::String hpfText (float rawHertz)
+{
+    return juce::String (juce::roundToInt (rawHertz)) + "Hz";
+}
+
+inline juce::String lpfText (float rawHertz)
+{
+    return juce::String (rawHertz * 0.001f, 1) + "kHz";
+}
+
+/** The bar inside a filter box, below its 8 px title, and how much of it the value fills. */
+struct FilterBar
+{
+    juce::Rectangle<int> bar;
+    int filled = 0;
+
+    juce::Rectangle<int> filledPart() const noexcept { return bar.withWidth (filled); }
+};
+
+inline FilterBar filterBar (juce::Rectangle<int> box, float normalisedValue) noexcept
+{
+    const auto titleHeight = juce::jmin (box.getHeight(), 8);
+    FilterBar result;
+    result.bar = { box.getX() + 4, box.getY() + titleHeight + 3, juce::jmax (box.getWidth() - 8, 0),
+                   juce::jmax (box.getHeight() - titleHeight - 6, 0) };
+    result.filled = juce::roundToInt ((float) result.bar.getWidth() * juce::jlimit (0.0f, 1.0f, normalisedValue));
+    return result;
+}
+} // namespace corvane::mainPage

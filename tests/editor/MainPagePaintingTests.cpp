@@ -1,0 +1,304 @@
+#include "AudioFiles.h"
+#include "EditorTestAccess.h"
+#include "MainPagePainting.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using A = EditorTestAccess;
+namespace mp = corvane::mainPage;
+
+namespace
+{
+struct EditorFixture
+{
+    corvane::test::ProcessorHarness harness{ 48000.0 };
+    std::unique_ptr<juce::AudioProcessorEditor> owner{ harness.processor().createEditor() };
+    NewProjectAudioProcessorEditor& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
+
+    juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000)) const
+    {
+        juce::Image image (juce::Image::ARGB, 720, 420, true);
+        image.clear (image.getBounds(), fill);
+        return image;
+    }
+};
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+juce::Point<int> cellCentre (juce::Rectangle<int> grid, int column, int row)
+{
+    const auto geometry = NewProjectAudioProcessorEditor::computeGridGeometry (grid);
+    const auto x = geometry.area.getX() + geometry.gap + (float) column * (geometry.cellWidth + geometry.gap) + geometry.cellWidth * 0.5f;
+    const auto y = geometry.area.getY() + geometry.gap + (float) row * (geometry.cellHeight + geometry.gap) + geometry.cellHeight * 0.5f;
+    return { (int) x, (int) y };
+}
+
+const juce::Rectangle<int> gridRect{ 0, 70, 700, 66 };
+const juce::Colour emptyCell{ 0xff06080c };
+} // namespace
+
+TEST (MainPagePainting, LitBlockIsLayersByFullestLayerClampedToTheGrid)
+{
+    struct Case
+    {
+        int layers, samples, columns, rows;
+    };
+    const Case cases[] = { { 0, 0, 0, 0 }, { 1, 1, 1, 1 }, { 3, 3, 3, 3 }, { 1, 7, 1, 5 }, { 12, 5, 12, 5 }, { 20, 8, 12, 5 }, { 128, 2, 12, 2 }, { -1, -4, 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto lit = mp::litGrid ({ c.layers, c.samples });
+        EXPECT_EQ (lit.columns, c.columns) << c.layers;
+        EXPECT_EQ (lit.rows, c.rows) << c.samples;
+    }
+
+    // Every lit column shows the fullest layer's rows, whatever its own sample count.
+    const auto lit = mp::litGrid ({ 3, 3 });
+    EXPECT_TRUE (lit.isLit (2, 2));
+    EXPECT_FALSE (lit.isLit (3, 0));
+    EXPECT_FALSE (lit.isLit (0, 3));
+    EXPECT_FALSE (mp::litGrid ({ 0, 5 }).isLit (0, 0));
+}
+
+TEST (MainPagePainting, ColumnColoursRunFromGoldToRedShapedByTheCurve)
+{
+    const juce::Colour gold (0xffd5bf7a), red (0xff8f2f2f);
+
+    for (const float curve : { -1.0f, 0.0f, 1.0f })
+    {
+        EXPECT_EQ (mp::gridColumnColour (0, 1, curve), gold) << curve;
+        EXPECT_EQ (mp::gridColumnColour (0, 12, curve), gold) << curve;
+        EXPECT_EQ (mp::gridColumnColour (11, 12, curve), red) << curve;
+    }
+
+    // Green falls from gold to red: a positive curve pushes the middle towards red.
+    const auto green = [] (float curve)
+    { return mp::gridColumnColour (5, 12, curve).getGreen(); };
+    EXPECT_LT (green (1.0f), green (0.0f));
+    EXPECT_LT (green (0.0f), green (-1.0f));
+}
+
+TEST (MainPagePainting, OptionAndFilterTexts)
+{
+    const std::pair<int, const char*> modes[] = { { 0, "CYCLE" }, { 1, "RANDOM" }, { 2, "NOREP" }, { 7, "NOREP" } };
+    const std::pair<int, const char*> resets[] = { { 0, "OFF" }, { 1, "HOST" }, { 2, "TIMEOUT" }, { 7, "TIMEOUT" } };
+
+    for (const auto& [index, text] : modes)
+        EXPECT_EQ (mp::rrModeText (index), text);
+
+    for (const auto& [index, text] : resets)
+        EXPECT_EQ (mp::rrResetText (index), text);
+
+    EXPECT_EQ (mp::phaseText (0.0f), "OFF");
+    EXPECT_EQ (mp::phaseText (0.5f), "OFF");
+    EXPECT_EQ (mp::phaseText (1.0f), "ON");
+
+    // Halves round to even.
+    const std::pair<float, const char*> hpf[] = { { 20.0f, "20Hz" }, { 120.4f, "120Hz" }, { 120.5f, "120Hz" }, { 121.5f, "122Hz" }, { 2000.0f, "2000Hz" } };
+    for (const auto& [value, text] : hpf)
+        EXPECT_EQ (mp::hpfText (value), text) << value;
+
+    const std::pair<float, const char*> lpf[] = { { 1000.0f, "1.0kHz" }, { 18000.0f, "18.0kHz" }, { 20000.0f, "20.0kHz" }, { 2540.0f, "2.5kHz" } };
+    for (const auto& [value, text] : lpf)
+        EXPECT_EQ (mp::lpfText (value), text) << value;
+}
+
+TEST (MainPagePainting, FilterBarFillsTheNormalisedFractionWithinClamps)
+{
+    const juce::Rectangle<int> box (353, 105, 111, 25);
+    EXPECT_EQ (mp::filterBar (box, 0.0f).bar, juce::Rectangle<int> (357, 116, 103, 11));
+
+    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { -0.3f, 0 }, { 1.0f, 103 }, { 1.7f, 103 }, { 0.5f, 52 } };
+    for (const auto& [value, filled] : cases)
+        EXPECT_EQ (mp::filterBar (box, value).filled, filled) << value;
+
+    // A box lower than its title leaves no bar at all.
+    const auto tiny = mp::filterBar ({ 0, 0, 6, 5 }, 1.0f);
+    EXPECT_EQ (tiny.bar.getWidth(), 0);
+    EXPECT_EQ (tiny.bar.getHeight(), 0);
+    EXPECT_EQ (tiny.filled, 0);
+}
+
+TEST (MainPagePainting, FadesBecomeAlphaBytesRoundedToEven)
+{
+    const juce::Colour accent (0xff86c1d9);
+    EXPECT_EQ (mp::faded (accent, 0.95f).getARGB(), 0xf286c1d9u);
+    EXPECT_EQ (mp::faded (accent, 0.25f).getARGB(), 0x4086c1d9u);
+    EXPECT_EQ (mp::faded (accent, 0.3f).getARGB(), 0x4c86c1d9u); // 76.5 gives 76
+    EXPECT_EQ (mp::faded (accent, 0.0f).getAlpha(), 0);
+    EXPECT_EQ (mp::faded (accent, 2.0f).getAlpha(), 255);
+
+    EXPECT_EQ (mp::browserFillAlpha (0.5f), 23);
+    EXPECT_EQ (mp::browserFillAlpha (1.0f), 46);
+    EXPECT_FLOAT_EQ (mp::mainPageOpacity (0.5f, 0.2f), 0.5f);
+    EXPECT_FLOAT_EQ (mp::mainPageOpacity (-1.0f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (mp::mainPageOpacity (0.0f, 3.0f), 0.0f);
+}
+
+TEST (MainPagePainting, PaintCoversEveryPixelWithAndWithoutBackground)
+{
+    EditorFixture f;
+
+    for (const bool withBackground : { true, false })
+    {
+        if (! withBackground)
+        {
+            (f.editor.*A::backgroundImage) = juce::Image();
+            (f.editor.*A::logoImage) = juce::Image();
+        }
+
+        for (const float fade : { 0.0f, 0.5f, 1.0f })
+        {
+            (f.editor.*A::browserAlpha) = fade;
+            juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                f.editor.paint (g);
+            }
+
+            bool opaque = true;
+            for (int y = 0; y < image.getHeight() && opaque; ++y)
+                for (int x = 0; x < image.getWidth() && opaque; ++x)
+                    opaque = image.getPixelAt (x, y).getAlpha() == 255;
+
+            EXPECT_TRUE (opaque) << "background " << withBackground << ", browser fade " << fade;
+        }
+    }
+}
+
+TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
+{
+    EditorFixture f;
+    (f.editor.*A::backgroundImage) = juce::Image();
+    (f.editor.*A::logoImage) = juce::Image();
+    (f.editor.*A::gridBounds) = gridRect;
+    (f.editor.*A::browserBounds) = {};
+    const auto probe = cellCentre (gridRect, 3, 2);
+
+    for (const auto& [fade, expected] : { std::pair{ 0.0f, emptyCell }, std::pair{ 1.0f, juce::Colour (0xff000000) } })
+    {
+        (f.editor.*A::browserAlpha) = fade;
+        juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            f.editor.paint (g);
+        }
+        EXPECT_EQ (image.getPixelAt (probe.x, probe.y), expected) << fade;
+    }
+}
+
+TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
+{
+    EditorFixture f;
+    corvane::test::TempFolder folder;
+    auto file = corvane::test::writeConstantWav (folder, "kick.wav", 0.5f);
+    ASSERT_TRUE (f.harness.processor().loadSampleFiles ({ file }));
+    ASSERT_EQ (f.harness.processor().getLayerInfo().numLayers, 1);
+
+    auto paintGrid = [&f] (int flashIndex, float flash)
+    {
+        std::fill (std::begin (f.editor.*A::gridFlash), std::end (f.editor.*A::gridFlash), 0.0f);
+        (f.editor.*A::gridFlash)[flashIndex] = flash;
+        auto image = f.blankImage();
+        juce::Graphics g (image);
+        (f.editor.*A::drawLayerGrid) (g, gridRect);
+        return image;
+    };
+
+    const auto lit = cellCentre (gridRect, 0, 0);
+    const auto right = cellCentre (gridRect, 1, 0);
+    const auto below = cellCentre (gridRect, 0, 1);
+
+    const auto plain = paintGrid (0, 0.0f);
+    EXPECT_NE (plain.getPixelAt (lit.x, lit.y), emptyCell);
+    EXPECT_EQ (plain.getPixelAt (right.x, right.y), emptyCell);
+    EXPECT_EQ (plain.getPixelAt (below.x, below.y), emptyCell);
+
+    EXPECT_NE (paintGrid (0, 1.0f).getPixelAt (lit.x, lit.y), plain.getPixelAt (lit.x, lit.y));
+    EXPECT_EQ (paintGrid (0, 0.001f).getPixelAt (lit.x, lit.y), plain.getPixelAt (lit.x, lit.y));
+    EXPECT_EQ (paintGrid (1, 1.0f).getPixelAt (right.x, right.y), emptyCell);
+}
+
+TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
+{
+    EditorFixture f;
+    const juce::Rectangle<int> box (353, 105, 111, 25);
+    (f.editor.*A::hpfBox) = box;
+    const auto bar = mp::filterBar (box, 0.0f).bar;
+
+    // 200 Hz sits at about 0.43 of the skewed range: lit near the start, dark near the end.
+    struct Case
+    {
+        float hertz;
+        bool litAt15, litAt85;
+    };
+    for (const auto& c : { Case{ 20.0f, false, false }, Case{ 200.0f, true, false }, Case{ 2000.0f, true, true } })
+    {
+        f.harness.setParameter ("inputHPF", c.hertz);
+        auto image = f.blankImage();
+        {
+            juce::Graphics g (image);
+            (f.editor.*A::drawSettingsPanel) (g, { 353, 76, 341, 54 });
+        }
+        const auto isLit = [&] (float fraction)
+        { return image.getPixelAt (bar.getX() + juce::roundToInt (fraction * (float) bar.getWidth()), bar.getY()).getBlue() > 80; };
+
+        EXPECT_EQ (isLit (0.15f), c.litAt15) << c.hertz;
+        EXPECT_EQ (isLit (0.85f), c.litAt85) << c.hertz;
+    }
+}
+
+TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
+{
+    EditorFixture f;
+    const juce::Rectangle<int> box (583, 105, 111, 25); // plot 17 px high, centre line at y 117
+    (f.editor.*A::onsetPreviewBox) = box;
+    std::fill (std::begin (f.editor.*A::onsetPreview), std::end (f.editor.*A::onsetPreview), 1.0f);
+    const int centreX = box.getCentreX();
+
+    for (const auto& [count, phase, upper, lower] : { std::tuple{ 256, 0.0f, true, false }, std::tuple{ 256, 1.0f, false, true },
+                                                      std::tuple{ 0, 0.0f, false, false } })
+    {
+        (f.editor.*A::onsetPreviewCount) = count;
+        f.harness.setParameter ("phaseInvert", phase);
+        auto image = f.blankImage();
+        {
+            juce::Graphics g (image);
+            (f.editor.*A::drawSettingsPanel) (g, { 353, 76, 341, 54 });
+        }
+        // The flat preview lies 0.45 of the plot height (7.65 px) off the centre line.
+        EXPECT_EQ (image.getPixelAt (centreX, 109).getBlue() > 100, upper) << count << " " << phase;
+        EXPECT_EQ (image.getPixelAt (centreX, 124).getBlue() > 100, lower) << count << " " << phase;
+    }
+}
+
+TEST (MainPagePainting, PanelsWithNoAreaDrawNothing)
+{
+    EditorFixture f;
+    using Draw = void (NewProjectAudioProcessorEditor::*) (juce::Graphics&, juce::Rectangle<int>);
+    const Draw draws[] = { A::drawLayerGrid, A::drawVelocityPanel, A::drawSettingsPanel, A::drawMeters };
+    const juce::Rectangle<int> empties[] = { { 10, 10, 0, 50 }, { 10, 10, 50, 0 }, { 10, 10, -5, -5 } };
+
+    // Park the settings boxes elsewhere: an empty panel must not draw them either.
+    (f.editor.*A::rrModeBox) = (f.editor.*A::hpfBox) = (f.editor.*A::onsetPreviewBox) = { 100, 100, 60, 25 };
+    const auto reference = f.blankImage (juce::Colour (0xff336699));
+
+    for (const auto draw : draws)
+        for (const auto& r : empties)
+        {
+            auto image = f.blankImage (juce::Colour (0xff336699));
+            {
+                juce::Graphics g (image);
+                (f.editor.*draw) (g, r);
+            }
+            EXPECT_TRUE (sameImage (image, reference)) << r.toString();
+        }
+}
