@@ -53,7 +53,7 @@ int NewProjectAudioProcessor::readHitHistory (HitHistoryFrame* destination, int 
         return 0;
 
     constexpr auto relaxed = std::memory_order_relaxed;
-    int r = historyReadIndex.load (relaxed);
+    int r = historyReadIndex.load (std::memory_order_acquire); // the audio thread moves it when the ring is full
     const int w = historyWriteIndex.load (std::memory_order_acquire);
     int copied = 0;
 
