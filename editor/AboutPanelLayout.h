@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Opacity.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ inline juce::Rectangle<int> logoBounds (juce::Rectangle<int> inner, int imageWid
 /** Alpha byte of an element drawn at strength k while the panel's opacity is alpha. */
 inline int alphaByte (float alpha, float k) noexcept
 {
-    return juce::jlimit (0, 255, juce::roundToInt (alpha * k * 255.0f));
+    return corvane::alphaByte (alpha * k);
 }
 
 constexpr float cardFillStrength = 0.18f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Opacity.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -140,9 +142,5 @@ inline float edgeFadeWidth (float width) noexcept
     return w < 12.0f ? 12.0f : std::min (w, 48.0f);
 }
 
-/** An opacity as an alpha byte. */
-inline int alphaByte (float opacity) noexcept
-{
-    return juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f));
-}
+using corvane::alphaByte;
 } // namespace corvane::detection

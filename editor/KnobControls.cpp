@@ -1,3 +1,4 @@
+#include "Opacity.h"
 #include "PluginEditor.h"
 
 namespace
@@ -12,11 +13,7 @@ constexpr float bubbleTextHeight = 10.0f;
 constexpr float buttonTextHeight = 10.0f;
 constexpr int glowRadius = 3;
 
-/** An opacity as an alpha byte; roundToInt breaks ties to even. */
-juce::uint8 alphaByte (float opacity)
-{
-    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f));
-}
+using corvane::alphaByte;
 
 /** RGB of c with the given alpha byte. */
 juce::Colour withAlphaByte (juce::Colour c, int alpha)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Opacity.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** The numbers behind the two level meters: where the bars sit, how lit each of their 20
@@ -49,7 +51,7 @@ inline bool peakMarkerVisible (float peakAlpha) noexcept { return peakAlpha > 0.
 
 inline juce::Colour peakMarkerColour (float peakAlpha) noexcept
 {
-    return juce::Colour (0xf0d890).withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (peakAlpha * 255.0f)));
+    return juce::Colour (0xf0d890).withAlpha (corvane::alphaByte (peakAlpha));
 }
 
 /** The input and output bars, 4 px wide with 8 px between them, centred in the meter bounds,

@@ -3,23 +3,17 @@
 #include "HitHistoryFrame.h"
 #include "VelocityCurve.h"
 
+#include "Opacity.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** The numbers behind the main page's drawing: fades, the grid's lit block and colours, the
     settings boxes' texts and the filter bars. Value in, value out, message thread only. */
 namespace corvane::mainPage
 {
-/** An opacity as an alpha byte: min(round(f x 255), 255), never below 0. */
-inline juce::uint8 alphaByte (float f) noexcept
-{
-    return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (255.0f * f));
-}
+using corvane::alphaByte;
 
-/** c keeps its red, green and blue and takes the alpha byte min(round(A x f), 255). */
-inline juce::Colour faded (juce::Colour c, float f) noexcept
-{
-    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * f)));
-}
+inline juce::Colour faded (juce::Colour c, float f) noexcept { return corvane::fadedBy (c, f); }
 
 /** Opacity of the main page under the About and browser overlays. */
 inline float mainPageOpacity (float aboutAlpha, float browserAlpha) noexcept
