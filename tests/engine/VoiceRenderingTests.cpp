@@ -175,3 +175,86 @@ TEST (VoiceRendering, VoicesStayInsideTheirBufferWhileShorterSetsArriveFromAnoth
     EXPECT_GT (voices, 0);
     EXPECT_GT (loads.load(), 10);
 }
+
+TEST (VoiceRendering, OutputIsTheSameWhateverTheHostsBlockSize)
+{
+    // Voices are summed in runs between voice starts; one-sample blocks give the plain
+    // sample-by-sample order. Dense hits on long samples make the seventeenth voice cut the oldest,
+    // short samples free their slot inside a run, and the sums' order shows in the bits.
+    TempFolder folder;
+    const auto files = writeSamples (folder, { { "a_v1_rr1.wav", drumSampleBuffer (1, 7, 0.9f, rate) },
+                                               { "a_v1_rr2.wav", drumSampleBuffer (2, 13, 0.7f, rate) },
+                                               { "a_v2_rr1.wav", drumSampleBuffer (2, ms (900), 0.6f, rate) },
+                                               { "a_v2_rr2.wav", drumSampleBuffer (1, ms (700), 0.5f, rate) },
+                                               { "a_v3_rr1.wav", drumSampleBuffer (1, ms (1000), 0.8f, rate) },
+                                               { "a_v3_rr2.wav", drumSampleBuffer (2, 257, 0.4f, rate) } });
+
+    std::vector<Burst> bursts;
+
+    for (int k = 0; k < 70; ++k)
+        bursts.push_back ({ ms (10) + k * ms (25) + (k * 7) % 11, 0.45f + 0.5f * (float) ((k * 5) % 9) / 8.0f });
+
+    const auto mono = burstTrain (ms (1800), bursts, HitShape::kick, 0.004);
+    Signal stereo { mono, mono };
+
+    for (size_t i = 3; i < mono.size(); ++i)
+        stereo[1][i] = 0.8f * mono[i - 3];
+
+    const auto render = [&] (int blockSize, int& voicesStarted)
+    {
+        ProcessorHarness h (rate, 2, blockSize);
+        EXPECT_TRUE (h.processor().loadSampleFiles (files));
+        h.setParameter ("retrigger", 5.0f);
+        h.setParameter ("leveling", 0.3f);
+        h.setParameter ("rrMode", 1.0f);
+        h.setParameter ("phaseInvert", 1.0f);
+        h.setParameter ("mix", 0.7f);
+        h.processor().setRandomState (0x2468ace1u);
+        const auto out = h.process (stereo);
+        voicesStarted = (int) (newestSerial (h.processor()) - 1);
+        return out;
+    };
+
+    int reference = 0;
+    const auto expected = render (1, reference);
+    ASSERT_GT (reference, 3 * NewProjectAudioProcessor::numVoices);
+
+    for (int blockSize : { 3, 64, 255, 256, 700 })
+    {
+        SCOPED_TRACE (blockSize);
+        int started = 0;
+        const auto out = render (blockSize, started);
+        EXPECT_EQ (started, reference);
+
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < mono.size(); ++i)
+                ASSERT_EQ (out[(size_t) c][i], expected[(size_t) c][i]) << "channel " << c << ", sample " << i;
+    }
+}
+
+TEST (VoiceRendering, AVoiceHoldsItsSlotUntilTheSampleAfterItsLastFrame)
+{
+    // Sixteen auditions, one per block; the short one in slot 1 plays its last frame on the last
+    // sample before the seventeenth start. It is still active then, so the seventeenth voice cuts
+    // the oldest (slot 0) instead of taking slot 1.
+    constexpr int block = 32;
+    ProcessorHarness h (rate, 1, block);
+    TempFolder folder;
+    ASSERT_TRUE (h.processor().loadSampleFiles (writeSamples (folder, { { "x_v1_rr1.wav", constantBuffer (1, 4000, 0.1f) },
+                                                                        { "x_v1_rr2.wav", constantBuffer (1, 15 * block, 0.1f) } })));
+    const Signal silence { std::vector<float> ((size_t) block, 0.0f) };
+
+    for (int k = 0; k < NewProjectAudioProcessor::numVoices + 1; ++k)
+    {
+        h.processor().requestAudition (0, k == 1 ? 1 : 0);
+        h.process (silence);
+    }
+
+    const auto& p = h.processor();
+    EXPECT_EQ (p.getVoice (0).serial, newestSerial (p));
+    EXPECT_EQ (p.getVoice (0).position, block);
+    EXPECT_FALSE (p.getVoice (1).active);
+
+    for (int v = 2; v < NewProjectAudioProcessor::numVoices; ++v)
+        EXPECT_TRUE (p.getVoice (v).active) << "slot " << v;
+}
