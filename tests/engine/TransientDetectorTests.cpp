@@ -303,3 +303,37 @@ TEST (TransientDetector, VoiceStartsOnTheSampleWhereTheHitsOnsetLeavesTheDelayed
         }
     }
 }
+
+TEST (TransientDetector, BypassedBlockDropsAPendingHitSoItNeverFires)
+{
+    for (const bool bypassWhilePending : { false, true })
+    {
+        SCOPED_TRACE (bypassWhilePending ? "bypassed while pending" : "never bypassed");
+        ProcessorHarness h (rate);
+        TempFolder folder;
+        loadImpulse (h, folder);
+        h.setParameter ("mix", 1.0f);
+
+        auto& p = h.processor();
+        const auto input = burstTrain (ms (200), { { ms (40), 0.7f } });
+        std::vector<float> output;
+        juce::AudioBuffer<float> buffer (2, 1);
+        bool wasPending = false;
+
+        for (int i = 0; i < (int) input.size(); ++i)
+        {
+            // One bypassed sample right after the hit became pending; its output is the raw input.
+            const bool bypass = bypassWhilePending && p.hasPendingHit() && ! wasPending;
+            wasPending = wasPending || p.hasPendingHit();
+            h.setParameter ("bypass", bypass ? 1.0f : 0.0f);
+            buffer.clear();
+            buffer.setSample (0, 0, input[(size_t) i]);
+            h.processBlock (buffer);
+            output.push_back (bypass ? 0.0f : buffer.getSample (0, 0));
+        }
+
+        ASSERT_TRUE (wasPending);
+        EXPECT_FALSE (p.hasPendingHit());
+        EXPECT_EQ (nonZeroSamples (output).size(), bypassWhilePending ? 0u : 1u);
+    }
+}
