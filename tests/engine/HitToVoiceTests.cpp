@@ -394,3 +394,96 @@ TEST (HitToVoice, SeventeenthOverlappingHitCutsTheOldestVoice)
     for (size_t k = 0; k < serials.size(); ++k)
         EXPECT_EQ (serials[k], log.voices[0].serial + 2 + k);
 }
+
+TEST (HitToVoice, PartialLevelingPullsEachHitTowardsTheSmoothedPeakBeforeItsGainAndLayer)
+{
+    // Replays the measured peaks through the leveling memory (rising 0.28, falling 0.08, moved
+    // after use), the -3 dB gain with steadiness, the pull of the gain and position towards full
+    // and the level interpolation, and expects the engine's gain, layer and position bit for bit.
+    struct Case
+    {
+        const char* name;
+        int layers;
+        float leveling;
+        float curve;
+    };
+
+    const Case cases[] = { { "three layers", 3, 0.2f, 0.3f }, { "one layer", 1, 0.35f, 0.0f } };
+    const std::vector<float> peaks { 0.45f, 0.85f, 0.5f, 0.7f, 0.72f, 0.45f, 0.9f, 0.6f };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness h (rate);
+        TempFolder folder;
+        std::vector<std::pair<juce::String, juce::AudioBuffer<float>>> samples;
+
+        for (int l = 1; l <= c.layers; ++l)
+            samples.push_back ({ "tom_v" + juce::String (l) + ".wav", constantBuffer (1, 3000, 0.3f * (float) l) });
+
+        ASSERT_TRUE (h.processor().loadSampleFiles (writeSamples (folder, samples)));
+        h.setParameter ("leveling", c.leveling);
+        h.setParameter ("velocityCurve", c.curve);
+        const auto levels = h.processor().getLayerSet()->levels;
+        const float leveling = h.getParameter ("leveling"); // as snapped to the parameter's steps
+        const float curve = h.getParameter ("velocityCurve");
+
+        const auto log = run (h, kicks (peaks));
+        const auto frames = drainHistory (h.processor());
+        ASSERT_EQ (log.voices.size(), peaks.size());
+
+        float memory = 0.0f, lastPeak = 0.0f, lastGain = 0.0f;
+        bool memoryValid = false, hasLast = false;
+        size_t k = 0;
+
+        for (const auto& f : frames)
+        {
+            if (! f.fired)
+                continue;
+
+            ASSERT_LT (f.velocity, 1.0f); // the frame then holds the peak itself
+            const float p = f.velocity;
+            const float amount = leveling;
+            float e = memoryValid && amount > 0.0f ? (memory - p) * amount + p : p;
+
+            if (memoryValid)
+                memory = (p - memory) * (p > memory ? 0.28f : 0.08f) + memory;
+            else
+                memory = p;
+
+            memoryValid = true;
+            e = std::clamp (e, 0.0f, 1.5f);
+
+            float g = std::min (velocityScale * e, 1.2f);
+
+            if (hasLast)
+            {
+                const float r = e / std::max (lastPeak, 0.0001f);
+
+                if (r >= 0.88f && r <= 1.14f)
+                    g = std::clamp (g, lastGain * 0.96f, lastGain * 1.04f);
+            }
+
+            g = c.layers > 1 ? g + (1.0f - g) * amount : (1.0f - amount) * std::min (g, 1.0f) + amount;
+
+            const float m = std::min (e, 1.0f);
+            const float towardsFull = c.layers > 1 ? amount : 0.0f;
+            const float x = std::min ((1.0f - towardsFull) * m + towardsFull, 1.0f);
+            const auto place = corvane::layerPositionFor (corvane::applyVelocityCurve (x, curve), c.layers);
+
+            if (c.layers > 1)
+                g = corvane::levelInterpolationRatio (levels, place) * g;
+
+            const auto& v = log.voices[k++];
+            EXPECT_EQ (f.position, m) << "hit " << k;
+            EXPECT_EQ (v.layer, place.index) << "hit " << k;
+            EXPECT_EQ (v.gain, g) << "hit " << k;
+
+            lastPeak = e;
+            lastGain = g;
+            hasLast = true;
+        }
+
+        EXPECT_EQ (k, peaks.size());
+    }
+}
