@@ -8,6 +8,7 @@
 // values in slot order, exactly as a sample-by-sample loop would add them.
 
 #include "LayerSet.h"
+#include "VoiceAccumulate.h"
 
 forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
 {
@@ -47,14 +48,7 @@ inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to)
         const float gain = block.phaseInvert ? -voice.gain : voice.gain;
         const float* left = source.left + voice.position;
         const float* right = source.right + voice.position;
-        float* accumulatorLeft = chunkVoiceLeft + t;
-        float* accumulatorRight = chunkVoiceRight + t;
-
-        for (int k = 0; k < count; ++k)
-        {
-            accumulatorLeft[k] += left[k] * gain;
-            accumulatorRight[k] += right[k] * gain;
-        }
+        corvane::accumulateVoiceRun (chunkVoiceLeft + t, chunkVoiceRight + t, left, right, gain, count);
     }
 
     voice.position += count;
