@@ -236,8 +236,21 @@ void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer
     outputLevel.store (peak, std::memory_order_relaxed);
 }
 
+namespace
+{
+/** Counts a block's entry and exit; declared first, so the block's copy of the set goes before the exit. */
+struct BlockEpochScope
+{
+    explicit BlockEpochScope (std::atomic<std::uint64_t>& e) : epoch (e) { epoch.fetch_add (1); }
+    ~BlockEpochScope() { epoch.fetch_add (1); }
+
+    std::atomic<std::uint64_t>& epoch;
+};
+} // namespace
+
 void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const BlockEpochScope epochScope (blockEpoch);
     juce::ScopedNoDenormals noDenormals;
 
     handleTransport();

@@ -1,5 +1,8 @@
 #include "LayerSet.h"
 
+#include <chrono>
+#include <thread>
+
 void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& entries)
 {
     std::vector<corvane::GroupingKey> keys;
@@ -11,7 +14,7 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
     const auto plan = corvane::groupIntoLayers (keys);
 
     // One publication at a time, so the preview, the set, the file list and the folder always agree.
-    const std::lock_guard<std::mutex> lock (fileStateMutex);
+    std::unique_lock<std::mutex> lock (fileStateMutex);
 
     // The preview reads the decoded buffers, so it must come before they move into the set.
     updateOnsetPreview (entries);
@@ -39,7 +42,9 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
 
     resetRoundRobin();
     auditionRequested.store (false, std::memory_order_release);
+    auto previous = std::atomic_load (&layerSet);
     std::atomic_store (&layerSet, std::move (set));
+    const auto epochAtStore = blockEpoch.load();
 
     if (! loadedFiles.isEmpty())
     {
@@ -50,6 +55,46 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
     }
 
     voicesResetRequested.store (true, std::memory_order_release);
+    lock.unlock();
+
+    retireLayerSet (std::move (previous), epochAtStore);
+}
+
+void NewProjectAudioProcessor::retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore)
+{
+    // A block that took the previous set entered before the store, so its entry shows in the count
+    // read after it: when that count was odd, wait for the block to leave (one process call).
+    if (previous != nullptr && ! blocksMovedOnSince (epochAtStore))
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+
+        while (! blocksMovedOnSince (epochAtStore) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+    }
+
+    std::vector<std::shared_ptr<LayerSet>> released;
+
+    {
+        const std::lock_guard<std::mutex> lock (fileStateMutex);
+
+        if (previous != nullptr)
+            retiredSets.emplace_back (std::move (previous), epochAtStore);
+
+        for (auto it = retiredSets.begin(); it != retiredSets.end();)
+        {
+            if (blocksMovedOnSince (it->second))
+            {
+                released.push_back (std::move (it->first));
+                it = retiredSets.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    // The sets go here, on this thread, outside the lock.
 }
 
 NewProjectAudioProcessor::LayerInfo NewProjectAudioProcessor::getLayerInfo() const

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /** The trigger engine: one instance per plug-in instance. */
 class NewProjectAudioProcessor : public juce::AudioProcessor
@@ -200,6 +201,8 @@ private:
     bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;
     void updateOnsetPreview (const std::vector<LoadedSampleEntry>&);
     void buildAndPublish (std::vector<LoadedSampleEntry>&);
+    void retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore);
+    bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load() != epoch; }
 
     // Feeds (EditorFeeds.cpp)
     forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
@@ -272,6 +275,15 @@ private:
     std::atomic<float> outputLevel { 0.0f };
 
     std::shared_ptr<LayerSet> layerSet;
+
+    // Counted up on entering and on leaving processBlock: odd while a block runs. A publisher keeps
+    // the set it replaced until no block can still hold it, so the audio thread never drops the
+    // last reference to a set (freeing one can release hundreds of megabytes).
+    std::atomic<std::uint64_t> blockEpoch { 0 };
+    // Replaced sets whose block had not ended when their publisher stopped waiting, each with the
+    // count read after its replacement; released by a later publication or with the processor.
+    // Guarded by fileStateMutex.
+    std::vector<std::pair<std::shared_ptr<LayerSet>, std::uint64_t>> retiredSets;
     std::atomic<bool> voicesResetRequested { false };
     std::atomic<bool> wasPlaying { false };
     std::int64_t lastTimeInSamples = -1;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace corvane::test;
 using namespace corvane::test::trigger;
 
@@ -128,4 +131,84 @@ TEST (RealTimeSafety, SteadyStateBlocksNeverAllocateAndOnlyAFilterRedesignDoes)
     h.setParameter ("inputLPF", 8000.0f);
     EXPECT_GT (guardedBlock (h, input, b++ * blockSize, buffer), 0u);
     EXPECT_EQ (guardedBlock (h, input, b++ * blockSize, buffer), 0u);
+}
+
+TEST (RealTimeSafety, ReplacedSampleSetsAreNeverFreedInsideABlock)
+{
+    ProcessorHarness h (rate, 2, blockSize);
+    TempFolder folder;
+    auto& p = h.processor();
+
+    // Two kits of one-second samples, replacing each other while every voice plays.
+    std::vector<std::pair<juce::String, juce::AudioBuffer<float>>> kitA, kitB;
+
+    for (int layer = 1; layer <= 4; ++layer)
+        kitA.push_back ({ "a_v" + juce::String (layer) + ".wav", drumSampleBuffer (2, (int) rate, 0.2f * (float) layer, rate) });
+
+    for (int i = 0; i < 3; ++i)
+        kitB.push_back ({ "b" + juce::String (i) + ".wav", drumSampleBuffer (1, (int) rate, 0.3f + 0.2f * (float) i, rate) });
+
+    const juce::Array<juce::File> kits[2] = { writeSamples (folder, kitA), writeSamples (folder, kitB) };
+    ASSERT_TRUE (p.loadSampleFiles (kits[0]));
+    h.setParameter ("retrigger", 5.0f);
+    h.playHead().playing = true;
+    h.playHead().timeInSamples = 0;
+
+    const auto mono = burstTrain (ms (2000), evenBursts (80, ms (10), ms (24), 0.6f), HitShape::kick, 0.006);
+    const int signalBlocks = (int) mono.size() / blockSize;
+
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> stop { false };
+    std::size_t allocations = 0, frees = 0;
+    int measured = 0, mostVoices = 0;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (int b = 0; ! stop.load(); ++b)
+        {
+            const int start = (b % signalBlocks) * blockSize;
+
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, mono.data() + start, blockSize);
+
+            AllocationGuard guard;
+            h.processBlock (buffer);
+
+            if (b >= 64)
+            {
+                allocations += guard.count();
+                frees += guard.frees();
+                ++measured;
+                mostVoices = std::max (mostVoices, activeVoices (p));
+            }
+
+            blocksDone.store (b + 1);
+        }
+    });
+
+    const auto waitForBlocks = [&] (int count)
+    {
+        while (blocksDone.load() < count)
+            std::this_thread::yield();
+    };
+
+    // Loads and auditions from this thread while blocks run back to back.
+    waitForBlocks (200);
+
+    for (int load = 1; load <= 12; ++load)
+    {
+        EXPECT_TRUE (p.loadSampleFiles (kits[load % 2]));
+        p.requestAudition (load % 3, 0);
+        waitForBlocks (blocksDone.load() + 30);
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_EQ (frees, 0u) << "over " << measured << " blocks";
+    EXPECT_EQ (allocations, 0u) << "over " << measured << " blocks";
+    EXPECT_EQ (mostVoices, NewProjectAudioProcessor::numVoices);
+    EXPECT_EQ (p.getLayerInfo().numLayers, 4);
 }

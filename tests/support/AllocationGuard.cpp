@@ -20,6 +20,7 @@ namespace
 {
 __attribute__ ((tls_model ("initial-exec"))) thread_local int armedDepth = 0;
 __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t allocations = 0;
+__attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t releases = 0;
 
 #if CORVANE_SANITIZER_OWNS_MALLOC
 constexpr bool newCounts = true;   // malloc is not interposed: count here
@@ -51,6 +52,14 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
     throw std::bad_alloc();
 }
+
+void release (void* p) noexcept
+{
+    if (newCounts && armedDepth > 0 && p != nullptr)
+        ++releases;
+
+    std::free (p);
+}
 } // namespace
 
 // The framework allocates audio buffers with malloc, not new: count those too. Sanitizer
@@ -62,6 +71,7 @@ void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
@@ -98,6 +108,13 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     *out = __libc_memalign (alignment, size);
     return *out != nullptr ? 0 : 12;
 }
+
+void free (void* p)
+{
+    if (armedDepth > 0 && p != nullptr)
+        ++releases;
+    __libc_free (p);
+}
 }
 #endif
 
@@ -107,21 +124,24 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { re
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace corvane::test
 {
 AllocationGuard::AllocationGuard()
 {
     if (armedDepth++ == 0)
+    {
         allocations = 0;
+        releases = 0;
+    }
 }
 
 AllocationGuard::~AllocationGuard()
@@ -132,5 +152,10 @@ AllocationGuard::~AllocationGuard()
 std::size_t AllocationGuard::count() const
 {
     return allocations;
+}
+
+std::size_t AllocationGuard::frees() const
+{
+    return releases;
 }
 } // namespace corvane::test

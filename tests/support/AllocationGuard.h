@@ -4,8 +4,9 @@
 
 namespace corvane::test
 {
-/** Counts heap allocations made on this thread while an instance lives. The test binary's
-    global operator new is replaced (AllocationGuard.cpp) to do the counting. */
+/** Counts heap allocations and frees made on this thread while an instance lives. The test
+    binary's global operator new and delete (and, outside sanitizer builds, malloc and free) are
+    replaced (AllocationGuard.cpp) to do the counting. */
 class AllocationGuard
 {
 public:
@@ -13,6 +14,7 @@ public:
     ~AllocationGuard();
 
     std::size_t count() const;
+    std::size_t frees() const;
 
     AllocationGuard (const AllocationGuard&) = delete;
     AllocationGuard& operator= (const AllocationGuard&) = delete;

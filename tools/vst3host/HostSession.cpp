@@ -160,7 +160,9 @@ bool HostSession::setLayout (int inputChannels, int outputChannels)
     return plugin->setBusesLayout (layoutFor (inputChannels, outputChannels));
 }
 
-bool HostSession::offerArrangements (int inputChannels, int outputChannels)
+namespace
+{
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 {
     struct ComponentFinder : public juce::ExtensionsVisitor
     {
@@ -169,14 +171,35 @@ bool HostSession::offerArrangements (int inputChannels, int outputChannels)
     };
 
     ComponentFinder finder;
-    plugin->getExtensions (finder);
+    instance.getExtensions (finder);
+    return finder.component;
+}
+} // namespace
 
-    if (finder.component == nullptr)
+Steinberg::Vst::IAudioProcessor* audioProcessorOf (juce::AudioPluginInstance& instance)
+{
+    auto* component = componentOf (instance);
+    Steinberg::Vst::IAudioProcessor* audio = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk
+        || audio == nullptr)
+        return nullptr;
+
+    audio->release(); // the component keeps it alive
+    return audio;
+}
+
+bool HostSession::offerArrangements (int inputChannels, int outputChannels)
+{
+    auto* component = componentOf (*plugin);
+
+    if (component == nullptr)
         return false;
 
     Steinberg::Vst::IAudioProcessor* audio = nullptr;
 
-    if (finder.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk || audio == nullptr)
+    if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk || audio == nullptr)
         return false;
 
     const auto arrangementFor = [] (int channels) -> Steinberg::Vst::SpeakerArrangement
@@ -341,6 +364,13 @@ juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState
 std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& block)
 {
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock encodePluginState (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
 }
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)

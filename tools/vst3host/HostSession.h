@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace Steinberg::Vst
+{
+class IAudioProcessor;
+}
+
 namespace corvane::host
 {
 /** Starts the framework once for a console host: the calling thread becomes the message
@@ -93,6 +98,13 @@ juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState
 
 /** The XML inside the plug-in's block ("VC2!", 32-bit little-endian length, XML text, zero byte). */
 std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& block);
+
+/** The plug-in's block for an XML state, in the layout decodePluginState reads. */
+juce::MemoryBlock encodePluginState (const juce::XmlElement& xml);
+
+/** The plug-in's VST3 audio processor behind a hosted instance (the one a DAW's audio thread
+    calls), or null. Borrowed: it lives as long as the instance. */
+Steinberg::Vst::IAudioProcessor* audioProcessorOf (juce::AudioPluginInstance& instance);
 
 /** WAV helpers for the console commands and the tests. */
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate);

@@ -1,0 +1,379 @@
+// The audio thread's promise, checked where hosts hold it: heap allocations and frees on the
+// processing thread inside the plug-in's IAudioProcessor::process, counted by this binary's
+// replaced allocator (tests/support/AllocationGuard.cpp), while a DAW's other work goes on.
+#include "AllocationGuard.h"
+#include "HostTestSupport.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using corvane::hosttest::openSession;
+using corvane::test::AllocationGuard;
+namespace Vst = Steinberg::Vst;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int warmUpBlocks = 64;
+
+/** Host-owned objects handed to the plug-in live as long as the test: reference counts are moot. */
+template <typename Interface>
+class StaticObject : public Interface
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (requested, Interface::iid) || Steinberg::FUnknownPrivate::iidEqual (requested, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** One parameter's points for a block, in fixed storage. */
+class ParamQueue : public StaticObject<Vst::IParamValueQueue>
+{
+public:
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return count; }
+
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= count)
+            return Steinberg::kResultFalse;
+
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Vst::ParamValue value, Steinberg::int32& index) override
+    {
+        if (count == (Steinberg::int32) points.size())
+            return Steinberg::kResultFalse;
+
+        index = count;
+        points[(size_t) count++] = {offset, value};
+        return Steinberg::kResultTrue;
+    }
+
+    Vst::ParamID id = 0;
+    Steinberg::int32 count = 0;
+    std::array<std::pair<Steinberg::int32, Vst::ParamValue>, 8> points{};
+};
+
+/** The block's parameter changes, as a DAW's automation hands them over; fixed storage. */
+class ParamChanges : public StaticObject<Vst::IParameterChanges>
+{
+public:
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return count; }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (Steinberg::int32 i = 0; i < count; ++i)
+        {
+            if (queues[(size_t) i].id == id)
+            {
+                index = i;
+                return &queues[(size_t) i];
+            }
+        }
+
+        if (count == (Steinberg::int32) queues.size())
+            return nullptr;
+
+        index = count;
+        auto& queue = queues[(size_t) count++];
+        queue.id = id;
+        queue.count = 0;
+        return &queue;
+    }
+
+    void clear() { count = 0; }
+
+    Steinberg::int32 count = 0;
+    std::array<ParamQueue, 32> queues{};
+};
+
+/** Calls the plug-in's process directly, as a DAW's audio thread does: its own buffers, transport
+    and parameter queue, and the allocation counter armed around the call only. */
+class AudioThreadDriver
+{
+public:
+    AudioThreadDriver (Vst::IAudioProcessor& processorIn, int inputChannelsIn) :
+        processor (processorIn), inputChannels (inputChannelsIn)
+    {
+        for (auto& channel : input)
+            channel.assign (blockSize, 0.0f);
+
+        for (auto& channel : output)
+            channel.assign (blockSize, 0.0f);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            inputPointers[(size_t) c] = input[(size_t) c].data();
+            outputPointers[(size_t) c] = output[(size_t) c].data();
+        }
+
+        inputBus.numChannels = inputChannels;
+        inputBus.channelBuffers32 = inputPointers.data();
+        outputBus.numChannels = 2;
+        outputBus.channelBuffers32 = outputPointers.data();
+
+        context.sampleRate = rate;
+        context.tempo = 120.0;
+        context.timeSigNumerator = 4;
+        context.timeSigDenominator = 4;
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changesIn;
+        data.outputParameterChanges = &changesOut;
+        data.processContext = &context;
+    }
+
+    /** One block from the signal at the given position; counts when measuring. */
+    void run (const juce::AudioBuffer<float>& signal, int start, bool playing, bool measure)
+    {
+        for (int c = 0; c < inputChannels; ++c)
+            std::copy_n (signal.getReadPointer (c % signal.getNumChannels(), start), blockSize, input[(size_t) c].data());
+
+        context.state = playing ? (context.state | Vst::ProcessContext::kPlaying) : (context.state & ~(Steinberg::uint32) Vst::ProcessContext::kPlaying);
+        context.projectTimeSamples = timeInSamples;
+        changesOut.clear();
+
+        if (measure)
+        {
+            AllocationGuard guard;
+            processor.process (data);
+            allocations += guard.count();
+            frees += guard.frees();
+            ++measuredBlocks;
+        }
+        else
+        {
+            processor.process (data);
+        }
+
+        changesIn.clear();
+
+        for (const auto& channel : output)
+            for (const auto sample : channel)
+                outputPeak = std::max (outputPeak, std::abs (sample));
+
+        timeInSamples = playing ? timeInSamples + blockSize : 0;
+    }
+
+    void changeParameter (Vst::ParamID id, double normalised)
+    {
+        Steinberg::int32 index = 0;
+
+        if (auto* queue = changesIn.addParameterData (id, index))
+            queue->addPoint (blockSize / 2, normalised, index);
+    }
+
+    std::size_t allocations = 0;
+    std::size_t frees = 0;
+    int measuredBlocks = 0;
+    float outputPeak = 0.0f;
+
+private:
+    Vst::IAudioProcessor& processor;
+    const int inputChannels;
+    std::array<std::vector<float>, 2> input, output;
+    std::array<float*, 2> inputPointers{}, outputPointers{};
+    Vst::AudioBusBuffers inputBus{}, outputBus{};
+    Vst::ProcessContext context{};
+    ParamChanges changesIn, changesOut;
+    Vst::ProcessData data{};
+    Steinberg::int64 timeInSamples = 0;
+};
+
+/** A one-second stereo drum sample: decaying noise, so every hit keeps a voice busy for a second. */
+juce::AudioBuffer<float> longSample (float peak, std::int64_t seed)
+{
+    juce::AudioBuffer<float> audio (2, (int) rate);
+    audio.clear();
+    corvane::hosttest::addNoiseHit (audio, 0, audio.getNumSamples(), peak, seed);
+    return audio;
+}
+
+/** Two seconds of hits 24 ms apart, of changing strength: more starts per second than voices. */
+juce::AudioBuffer<float> hitTrain()
+{
+    juce::AudioBuffer<float> signal (2, 2 * (int) rate);
+    signal.clear();
+
+    for (int k = 0; k * 1152 + 480 < signal.getNumSamples(); ++k)
+        corvane::hosttest::addNoiseHit (signal, k * 1152, 480, 0.5f + 0.04f * (float) (k % 11), 100 + k);
+
+    return signal;
+}
+
+/** The plug-in's current block with the given files listed: what a DAW restores on undo. */
+juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::Array<juce::File>& files)
+{
+    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
+
+    if (xml == nullptr)
+        return {};
+
+    juce::StringArray paths;
+
+    for (const auto& f : files)
+        paths.add (f.getFullPathName());
+
+    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
+    return corvane::host::encodePluginState (*xml);
+}
+
+Vst::ParamID paramIdOf (corvane::host::HostSession& session, const juce::String& name)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (session.findParameter (name));
+    return hosted != nullptr ? (Vst::ParamID) hosted->getParameterID().getLargeIntValue() : Vst::kNoParamId;
+}
+} // namespace
+
+TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportAndSampleSetsChange)
+{
+    corvane::host::initialiseHostFramework();
+    auto folder = juce::File::createTempFile ("corvane-rt");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::ScopeGuard cleanUp{[&]
+                                   { folder.deleteRecursively(); }};
+
+    // Two kits: four velocity layers of two round-robin samples, and three untagged samples.
+    juce::Array<juce::File> kits[2];
+
+    for (int layer = 1; layer <= 4; ++layer)
+        for (int rr = 1; rr <= 2; ++rr)
+            kits[0].add (folder.getChildFile ("kit_v" + juce::String (layer) + "_rr" + juce::String (rr) + ".wav"));
+
+    for (int i = 0; i < 3; ++i)
+        kits[1].add (folder.getChildFile ("tom" + juce::String (i) + ".wav"));
+
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < kits[k].size(); ++i)
+            ASSERT_TRUE (corvane::host::writeWav (kits[k][i], longSample (0.2f + 0.1f * (float) i, 10 * k + i), rate, 24));
+
+    const auto signal = hitTrain();
+    const int signalBlocks = signal.getNumSamples() / blockSize;
+
+    for (const int inputs : {1, 2})
+    {
+        SCOPED_TRACE (juce::String (inputs) + " in");
+        auto session = openSession (inputs, rate, blockSize);
+        ASSERT_NE (session, nullptr);
+
+        auto* processor = corvane::host::audioProcessorOf (session->instance());
+        ASSERT_NE (processor, nullptr);
+
+        // Parameter moves that leave the input filters' cutoffs alone (a new cutoff designs new
+        // coefficients, which allocates by design); each in turn, one per block.
+        struct Move
+        {
+            Vst::ParamID id;
+            std::array<double, 3> values;
+        };
+
+        std::vector<Move> moves;
+
+        for (const auto& [name, values] : std::initializer_list<std::pair<const char*, std::array<double, 3>>>{
+                 {"Detail", {0.3, 0.67, 0.9}},
+                 {"Sensitivity", {0.2, 0.5, 0.8}},
+                 {"ReTrigger", {0.0, 0.02, 0.1}},
+                 {"Leveling", {0.0, 0.5, 1.0}},
+                 {"Velocity Curve", {0.2, 0.5, 0.7}},
+                 {"RR Mode", {0.0, 0.5, 1.0}},
+                 {"RR Reset", {0.0, 0.5, 1.0}},
+                 {"Mix", {1.0, 0.4, 0.0}},
+                 {"Output", {0.6, 0.8, 0.7}},
+                 {"Phase Invert", {0.0, 1.0, 0.0}}})
+        {
+            moves.push_back ({paramIdOf (*session, name), values});
+            ASSERT_NE (moves.back().id, Vst::kNoParamId) << name;
+        }
+
+        const juce::MemoryBlock states[2] = {stateListing (*session, kits[0]), stateListing (*session, kits[1])};
+
+        AudioThreadDriver driver (*processor, inputs);
+        std::atomic<int> blocksDone{0};
+        std::atomic<bool> stop{false};
+
+        std::thread audio ([&]
+                           {
+                               for (int b = 0; ! stop.load(); ++b)
+                               {
+                                   // Parameter changes from the first block: the wrapper's first one on a
+                                   // thread touches its thread_local, which the system's loader allocates
+                                   // then, once per thread (the plug-in is a loaded library).
+                                   const bool measuring = b >= warmUpBlocks;
+                                   const auto& move = moves[(size_t) b % moves.size()];
+                                   driver.changeParameter (move.id, move.values[(size_t) (b / (int) moves.size()) % 3]);
+
+                                   // A transport stop and restart from zero now and then.
+                                   const bool playing = b % 150 != 149;
+                                   driver.run (signal, (b % signalBlocks) * blockSize, playing, measuring);
+                                   blocksDone.store (b + 1);
+                               } });
+
+        const auto waitForBlocks = [&] (int count)
+        {
+            while (blocksDone.load() < count)
+                std::this_thread::yield();
+        };
+
+        // Blocks without samples first; then sample sets restored on this (the message) thread
+        // while blocks run: the first fills every voice, the others replace it again and again.
+        waitForBlocks (warmUpBlocks + 100);
+        session->setComponentState (states[0]);
+        waitForBlocks (blocksDone.load() + 300);
+
+        for (int restore = 1; restore <= 8; ++restore)
+        {
+            session->setComponentState (states[restore % 2]);
+            waitForBlocks (blocksDone.load() + 40);
+        }
+
+        stop.store (true);
+        audio.join();
+
+        EXPECT_GT (driver.measuredBlocks, 700);
+        EXPECT_EQ (driver.allocations, 0u) << "over " << driver.measuredBlocks << " blocks";
+        EXPECT_EQ (driver.frees, 0u) << "over " << driver.measuredBlocks << " blocks";
+        EXPECT_GT (driver.outputPeak, 0.05f);
+
+        // The last restore's kit is the one in place.
+        auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (*session));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("selectedSampleFiles").upToFirstOccurrenceOf ("\n", false, false),
+                   kits[0].getFirst().getFullPathName());
+    }
+}
