@@ -172,10 +172,6 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "phaseInvert", phaseButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "bypass", bypassButton);
 
-    // Opening the window always starts with phase inversion off, and the host is told.
-    if (auto* phase = tree.getParameter ("phaseInvert"))
-        phase->setValueNotifyingHost (0.0f);
-
     loadSampleButton.onClick = [this]
     { openSampleBrowser(); };
 
