@@ -185,6 +185,11 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
 
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
+    // A window closed in the middle of a drag still ends the host gesture that the drag began,
+    // while the attachments that carry the knobs' gestures are still there.
+    endKnobDrags();
+    endMouseDrags();
+
     // The look-and-feels are members declared after these controls, so every control lets go
     // of them here, before any member is released.
     juce::Component* const styled[] = { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob,

@@ -129,6 +129,8 @@ private:
     void setVelocityCurveFromMouse (juce::Point<float> p);
     void toggleSelectedKnob (AnimatedKnobSlider* knob);
     void levelingKnobClicked (AnimatedKnobSlider& knob);
+    void endMouseDrags();
+    void endKnobDrags();
 
     //==============================================================================
     // Painting
