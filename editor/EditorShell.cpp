@@ -190,6 +190,10 @@ NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
     endKnobDrags();
     endMouseDrags();
 
+    // A listing thread is never waited for (a hung mount could hold it for ever): it is told to
+    // stop, and its result finds the window gone.
+    cancelBrowserListing();
+
     // The look-and-feels are members declared after these controls, so every control lets go
     // of them here, before any member is released.
     juce::Component* const styled[] = { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob,

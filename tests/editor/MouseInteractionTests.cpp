@@ -593,7 +593,12 @@ TEST_F (MouseTest, LevelingClicksToggleTheKnobSelection)
 
 TEST (MouseGestures, ClosingTheWindowMidDragEndsEveryGestureItBeganExactlyOnce)
 {
-    enum class Drag { filter, velocity, knob };
+    enum class Drag
+    {
+        filter,
+        velocity,
+        knob
+    };
 
     const struct
     {
@@ -601,8 +606,12 @@ TEST (MouseGestures, ClosingTheWindowMidDragEndsEveryGestureItBeganExactlyOnce)
         const char* id;
         bool releasedFirst;
     } cases[] = {
-        { Drag::filter, "inputHPF", false }, { Drag::velocity, "velocityCurve", false }, { Drag::knob, "detail", false },
-        { Drag::filter, "inputHPF", true },  { Drag::velocity, "velocityCurve", true },  { Drag::knob, "detail", true },
+        { Drag::filter, "inputHPF", false },
+        { Drag::velocity, "velocityCurve", false },
+        { Drag::knob, "detail", false },
+        { Drag::filter, "inputHPF", true },
+        { Drag::velocity, "velocityCurve", true },
+        { Drag::knob, "detail", true },
     };
 
     for (const auto& c : cases)
@@ -623,9 +632,9 @@ TEST (MouseGestures, ClosingTheWindowMidDragEndsEveryGestureItBeganExactlyOnce)
 
         auto& knob = editor.*A::detailKnob;
         juce::Component& target = c.drag == Drag::knob ? (juce::Component&) knob : (juce::Component&) editor;
-        const auto centre = c.drag == Drag::filter ? (editor.*A::hpfBox).getCentre().toFloat()
-                          : c.drag == Drag::velocity ? (editor.*A::velocityPanelBounds).getCentre().toFloat()
-                                                     : knob.getLocalBounds().getCentre().toFloat();
+        const auto centre = c.drag == Drag::filter     ? (editor.*A::hpfBox).getCentre().toFloat()
+                            : c.drag == Drag::velocity ? (editor.*A::velocityPanelBounds).getCentre().toFloat()
+                                                       : knob.getLocalBounds().getCentre().toFloat();
 
         target.mouseDown (at (target, centre.x, centre.y));
 
