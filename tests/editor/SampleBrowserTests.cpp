@@ -714,7 +714,7 @@ TEST_F (SampleBrowser, FoldersAreListedOffTheMessageThreadAndShownWhenReady)
     EXPECT_EQ (current(), second.getFullPathName());
 }
 
-TEST (SampleBrowserLifetime, AWindowClosedWhileAFolderIsListedGoesAtOnceAndDropsTheResult)
+TEST (SampleBrowserLifetime, AWindowClosedWhileAFolderIsListedLeavesTheListingBehindAndDropsItsResult)
 {
     corvane::test::TempFolder tree;
 
