@@ -252,31 +252,38 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     const auto c = folder ("a/c");
     go (a);
 
-    list (3).selectRow (rowOf (3, "b")); settle(); // a click on a folder walks into it
+    list (3).selectRow (rowOf (3, "b")); // a click on a folder walks into it
+    settle();
     EXPECT_EQ (current(), b.getFullPathName());
-    list (2).selectRow (rowOf (2, "c")); settle(); // a sibling, from the parent's column
+    list (2).selectRow (rowOf (2, "c")); // a sibling, from the parent's column
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
 
     auto& history = ed.*A::browserHistory;
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
 
-    (ed.*A::browserUpClicked)(); settle();
+    (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_EQ (history.size(), 3);
 
-    (ed.*A::browserBackClicked)(); settle();
+    (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history.size(), 2);
 
     // "<" to a folder that has gone uses up its entry and stays where it is.
     b.deleteRecursively();
-    (ed.*A::browserBackClicked)(); settle();
+    (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
 
-    (ed.*A::browserBackClicked)(); settle();
+    (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
-    (ed.*A::browserBackClicked)(); settle(); // empty history: nothing
+    (ed.*A::browserBackClicked)(); // empty history: nothing
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_TRUE (history.isEmpty());
 
@@ -284,7 +291,8 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
 
     if (home.isDirectory())
     {
-        (ed.*A::browserHomeClicked)(); settle();
+        (ed.*A::browserHomeClicked)();
+        settle();
         EXPECT_EQ (current(), home.getFullPathName());
         EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
     }
@@ -292,7 +300,8 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     // "UP" at the top stays there, adds nothing to the history and still rebuilds.
     go (juce::File ("/"));
     history.clear();
-    (ed.*A::browserUpClicked)(); settle();
+    (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), "/");
     EXPECT_TRUE (history.isEmpty());
 
@@ -300,7 +309,8 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     const auto gone = folder ("gone");
     go (gone);
     gone.deleteRecursively();
-    (ed.*A::browserUpClicked)(); settle();
+    (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), gone.getFullPathName());
 }
 
@@ -313,7 +323,8 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
     go (sub);
 
     // A file in the parent's column is chosen but the view stays; the rebuild re-selects the chain.
-    list (2).selectRow (rowOf (2, "side.wav")); settle();
+    list (2).selectRow (rowOf (2, "side.wav"));
+    settle();
     EXPECT_EQ (current(), sub.getFullPathName());
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
     EXPECT_EQ ((ed.*A::browserPathLabel).getText(), side.getFullPathName());
@@ -321,28 +332,35 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
     EXPECT_EQ (selected (2), rowOf (2, "sub"));
 
     // Rows that no longer match anything, and calls made while the columns are rebuilt, do nothing.
-    list (3).selectRow (rowOf (3, "inner.wav")); settle();
+    list (3).selectRow (rowOf (3, "inner.wav"));
+    settle();
     EXPECT_EQ (ed.*A::selectedFile, inner.getFullPathName());
     inner.deleteFile();
-    (ed.*A::browserRowChosen) (2, rowOf (2, "side.wav"), false); settle();
+    (ed.*A::browserRowChosen) (2, rowOf (2, "side.wav"), false);
+    settle();
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
 
     for (int row : { -1, 99 })
-        (ed.*A::browserRowChosen) (2, row, true); settle();
+        (ed.*A::browserRowChosen) (2, row, true);
+    settle();
 
     const auto staleFolderRow = rowOf (3, "vanished");
     vanished.deleteRecursively();
-    (ed.*A::browserRowChosen) (3, staleFolderRow, true); settle();
-    (ed.*A::browserRowChosen) (3, rowOf (3, "inner.wav"), true); settle();
+    (ed.*A::browserRowChosen) (3, staleFolderRow, true);
+    settle();
+    (ed.*A::browserRowChosen) (3, rowOf (3, "inner.wav"), true);
+    settle();
     ed.*A::updatingColumns = true;
-    (ed.*A::browserRowChosen) (2, rowOf (2, "sub"), false); settle();
+    (ed.*A::browserRowChosen) (2, rowOf (2, "sub"), false);
+    settle();
     ed.*A::updatingColumns = false;
 
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
     EXPECT_EQ (current(), sub.getFullPathName());
 
     // A folder chosen in an ancestor column becomes the current folder and drops the file.
-    (ed.*A::browserRowChosen) (1, rowOf (1, "p"), false); settle();
+    (ed.*A::browserRowChosen) (1, rowOf (1, "p"), false);
+    settle();
     EXPECT_EQ (current(), sub.getParentDirectory().getFullPathName());
     EXPECT_TRUE ((ed.*A::selectedFile).isEmpty());
 }
@@ -361,12 +379,15 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
 
     open();
     go (drums);
-    list (2).selectRow (rowOf (2, "crash.wav"), false, false); settle(); // beside the selected "drums" folder
+    list (2).selectRow (rowOf (2, "crash.wav"), false, false); // beside the selected "drums" folder
+    settle();
 
     for (int row = 0; row < entries (3).size(); ++row)
-        list (3).selectRow (row, false, false); settle();
+        list (3).selectRow (row, false, false);
+    settle();
 
-    (ed.*A::browserLoadClicked)(); settle();
+    (ed.*A::browserLoadClicked)();
+    settle();
 
     EXPECT_FALSE (ed.*A::browserOpen);
     const auto loaded = loadedNames();
@@ -406,7 +427,8 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
         if (c.deleteFirst)
             c.chosen.deleteFile();
 
-        (ed.*A::browserLoadClicked)(); settle();
+        (ed.*A::browserLoadClicked)();
+        settle();
 
         EXPECT_FALSE (ed.*A::browserOpen);
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
@@ -417,8 +439,10 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     // CANCEL never loads, even with a file selected in the list.
     open();
     go (dir);
-    list (3).selectRow (rowOf (3, "snare.wav")); settle();
-    (ed.*A::browserCancelClicked)(); settle();
+    list (3).selectRow (rowOf (3, "snare.wav"));
+    settle();
+    (ed.*A::browserCancelClicked)();
+    settle();
     EXPECT_FALSE (ed.*A::browserOpen);
     EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty());
 
@@ -427,7 +451,8 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     go (dir);
     list (3).deselectAllRows();
     ed.*A::selectedFile = snare.getFullPathName();
-    (ed.*A::browserLoadClicked)(); settle();
+    (ed.*A::browserLoadClicked)();
+    settle();
     EXPECT_EQ (loadedNames(), juce::StringArray ("snare.wav"));
     EXPECT_EQ ((ed.*A::statusLabel).getText(), "snare.wav");
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), dir.getFullPathName());
@@ -442,8 +467,10 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
 
     auto& model = *(ed.*A::columnModels)[3];
     EXPECT_EQ (model.getNumRows(), 1);
-    list (3).selectRow (0); settle(); // the first click of the pair selects the row
-    (ed.*A::browserRowChosen) (3, 0, true); settle();
+    list (3).selectRow (0); // the first click of the pair selects the row
+    settle();
+    (ed.*A::browserRowChosen) (3, 0, true);
+    settle();
 
     EXPECT_FALSE (ed.*A::browserOpen);
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
@@ -465,12 +492,14 @@ TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
 
     const auto kept = folder ("kept");
     go (kept);
-    (ed.*A::browserCancelClicked)(); settle();
+    (ed.*A::browserCancelClicked)();
+    settle();
     open();
     EXPECT_EQ (current(), kept.getFullPathName());
 
     // A folder removed while closed: the next opening falls back to the root.
-    (ed.*A::browserCancelClicked)(); settle();
+    (ed.*A::browserCancelClicked)();
+    settle();
     kept.deleteRecursively();
     open();
     EXPECT_EQ (current(), "/");
