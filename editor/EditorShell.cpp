@@ -172,10 +172,6 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "phaseInvert", phaseButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "bypass", bypassButton);
 
-    // Opening the window always starts with phase inversion off, and the host is told.
-    if (auto* phase = tree.getParameter ("phaseInvert"))
-        phase->setValueNotifyingHost (0.0f);
-
     loadSampleButton.onClick = [this]
     { openSampleBrowser(); };
 
@@ -189,6 +185,15 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
 
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
+    // A window closed in the middle of a drag still ends the host gesture that the drag began,
+    // while the attachments that carry the knobs' gestures are still there.
+    endKnobDrags();
+    endMouseDrags();
+
+    // A listing thread is never waited for (a hung mount could hold it for ever): it is told to
+    // stop, and its result finds the window gone.
+    cancelBrowserListing();
+
     // The look-and-feels are members declared after these controls, so every control lets go
     // of them here, before any member is released.
     juce::Component* const styled[] = { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob,

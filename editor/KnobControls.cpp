@@ -77,6 +77,26 @@ void NewProjectAudioProcessorEditor::AnimatedKnobSlider::mouseUp (const juce::Mo
     clickPending = false;
 }
 
+void NewProjectAudioProcessorEditor::endKnobDrags()
+{
+    for (auto* knob : { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob, &outputKnob })
+    {
+        if (knob->getThumbBeingDragged() < 0)
+            continue;
+
+        // The slider's own release ends its drag once, and with it the attachment's gesture;
+        // the click callback is left out, as no click was made.
+        const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent release (source, {}, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                        knob, knob, now, {}, now, 1, false);
+        knob->juce::Slider::mouseUp (release);
+        knob->clickPending = false;
+    }
+}
+
 //==============================================================================
 void NewProjectAudioProcessorEditor::KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                                                         float sliderPos, float rotaryStartAngle,

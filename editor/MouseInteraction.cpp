@@ -179,6 +179,11 @@ void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
 
 void NewProjectAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
 {
+    endMouseDrags();
+}
+
+void NewProjectAudioProcessorEditor::endMouseDrags()
+{
     if (filterDrag != 0)
     {
         endGesture (audioProcessor.parameters.getParameter (filterDrag == 1 ? hpfID : lpfID));

@@ -6,8 +6,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 /** The plug-in's window: knobs, layer grid, velocity and settings panels, detection display,
     meters, About overlay and sample browser. Everything here runs on the message thread; the
@@ -76,6 +80,7 @@ public:
 
         int getNumRows() override;
         void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
         void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
         void selectedRowsChanged (int lastRowSelected) override;
 
@@ -129,6 +134,8 @@ private:
     void setVelocityCurveFromMouse (juce::Point<float> p);
     void toggleSelectedKnob (AnimatedKnobSlider* knob);
     void levelingKnobClicked (AnimatedKnobSlider& knob);
+    void endMouseDrags();
+    void endKnobDrags();
 
     //==============================================================================
     // Painting
@@ -154,6 +161,30 @@ private:
     void browserHomeClicked();
     void browserLoadClicked();
     void browserCancelClicked();
+
+    // Folders are listed off the message thread: a request resolves its folder and lists what
+    // the columns need on a thread of its own, and the columns change when the result arrives.
+    struct BrowserRequest
+    {
+        int serial = 0;
+        std::function<juce::File()> resolveFolder; // runs on the listing thread
+        bool addToHistory = false;
+    };
+    struct BrowserView;
+    void requestBrowserView (std::function<juce::File()> resolveFolder, bool addToHistory);
+    void launchBrowserListing (BrowserRequest request);
+    void browserViewArrived (BrowserView& view, const std::shared_ptr<std::atomic<bool>>& cancelFlag);
+    void showBrowserView (BrowserView& view);
+    void cancelBrowserListing();
+    bool isBrowserListingPending() const { return browserAnsweredSerial != browserRequestSerial; }
+
+    // Row presses: the list reports a selection change before the press that caused it, so a
+    // change waits for the press (or, from the keyboard, for the next message) to be acted on.
+    void browserSelectionChanged (int column, int row);
+    void browserRowClicked (int column, int row, const juce::MouseEvent& e);
+    void browserRowDoubleClicked (int column, int row, const juce::MouseEvent& e);
+    void applyPendingBrowserChoice();
+    void restoreBrowserSelection (int column);
 
     //==============================================================================
     // Members, in the order they are built (and released in reverse)
@@ -223,6 +254,20 @@ private:
     juce::StringArray browserHistory;
     juce::String currentDirectory;
     bool updatingColumns = false;
+    int browserRequestSerial = 0, browserAnsweredSerial = 0;
+    std::shared_ptr<std::atomic<bool>> runningListingCancel;
+    std::optional<BrowserRequest> queuedBrowserRequest;
+    std::vector<std::pair<juce::File, juce::Array<juce::File>>> browserListingCache; // the folders on show
+    int browserViewSerial = 0; // changes whenever the columns are replaced
+    int pressViewSerial = -1;  // the view on which the latest run of clicks began
+    struct PendingBrowserChoice
+    {
+        int column = -1, row = -1, serial = 0, viewSerial = 0;
+    } pendingBrowserChoice;
+    int browserChoiceSerial = 0;
+    // Results and deferred choices hold only a weak reference to this: once the window has gone,
+    // they are dropped.
+    std::shared_ptr<NewProjectAudioProcessorEditor*> browserToken = std::make_shared<NewProjectAudioProcessorEditor*> (this);
     float inputMeterDb = -68.0f, outputMeterDb = -68.0f;
     float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
     float inputPeakDb = -68.0f, outputPeakDb = -68.0f;

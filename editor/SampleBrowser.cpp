@@ -1,12 +1,14 @@
 #include "PluginEditor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 int NewProjectAudioProcessorEditor::SampleBrowserColumnModel::getNumRows() { return owner.getBrowserRowCount (columnIndex); }
 void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) { owner.paintBrowserRow (columnIndex, row, g, width, height, selected); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { owner.browserRowChosen (columnIndex, row, true); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::selectedRowsChanged (int lastRowSelected) { owner.browserRowChosen (columnIndex, lastRowSelected, false); }
+void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::listBoxItemClicked (int row, const juce::MouseEvent& e) { owner.browserRowClicked (columnIndex, row, e); }
+void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) { owner.browserRowDoubleClicked (columnIndex, row, e); }
+void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::selectedRowsChanged (int lastRowSelected) { owner.browserSelectionChanged (columnIndex, lastRowSelected); }
 
 namespace
 {
@@ -52,38 +54,53 @@ juce::File rootFolder()
     return juce::File ("/");
 }
 
-/** The rows of one column: its sub-folders, then its supported audio files, each sorted. */
-juce::Array<juce::File> listFolder (const juce::File& folder)
+/** The rows of one column: its sub-folders, then its supported audio files, each sorted.
+    Runs on a listing thread; a raised cancel flag ends it early with a partial list. */
+juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<bool>& cancelled)
 {
     juce::Array<juce::File> folders, files;
 
     if (samePath (folder, rootFolder()))
     {
-        // The root shows only the usual top-level folders, never its own clutter. Linux keeps
-        // the users' folders and mounted volumes under other names, listed after the usual ones,
-        // or a first opening at the root would show an empty column there.
        #if JUCE_LINUX
-        for (auto* name : { "Applications", "Library", "System", "Users", "home", "media", "mnt" })
+        // A disk can be mounted anywhere on Linux, so the root offers every top-level folder
+        // that can be read; only names that begin with a dot stay out, as in any folder.
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        {
+            if (cancelled.load (std::memory_order_relaxed))
+                break;
+
+            const auto child = entry.getFile();
+
+            if (! NewProjectAudioProcessorEditor::isHiddenFile (child) && entry.isDirectory() && child.hasReadAccess())
+                folders.add (child);
+        }
        #else
+        // The root shows only the usual top-level folders, never its own clutter.
         for (auto* name : { "Applications", "Library", "System", "Users" })
-       #endif
         {
             const auto child = folder.getChildFile (name);
 
             if (child.isDirectory())
                 folders.add (child);
         }
+       #endif
     }
     else if (folder.isDirectory()) // the framework's iterator would list "/" for an empty path
     {
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         {
+            if (cancelled.load (std::memory_order_relaxed))
+                break;
+
             const auto child = entry.getFile();
 
             if (NewProjectAudioProcessorEditor::isHiddenFile (child))
                 continue;
 
-            if (child.isDirectory())
+            // The iterator has already asked whether the child is a folder (following links, as
+            // File::isDirectory does), so only audio files are asked about again.
+            if (entry.isDirectory())
                 folders.add (child);
             else if (NewProjectAudioProcessorEditor::isSupportedAudioFile (child))
                 files.add (child);
@@ -108,21 +125,112 @@ int findFirstEqual (const juce::Array<juce::File>& entries, const juce::File& ta
 } // namespace
 
 //==============================================================================
+namespace
+{
+/** What a listing thread finds: the folder it resolved, the chain from the top of the file
+    system down to it, and the listings that the message thread did not hold already. */
+struct ListedView
+{
+    bool valid = false;           // the request resolved to an existing folder
+    bool previousExisted = false; // the folder shown when the request was made still exists
+    juce::File folder;
+    juce::Array<juce::File> chain;
+    std::vector<std::pair<juce::File, juce::Array<juce::File>>> listings;
+};
+} // namespace
+
+struct NewProjectAudioProcessorEditor::BrowserView : ListedView
+{
+    int serial = 0;
+    bool addToHistory = false;
+};
+
+namespace
+{
+// Listing threads alive in this process. A folder on a hung mount keeps its thread for as long
+// as the mount hangs, so past this many new requests wait for one of their own to come back.
+std::atomic<int> runningListings { 0 };
+constexpr int maxRunningListings = 8;
+
+const juce::Array<juce::File>* findListing (const std::vector<std::pair<juce::File, juce::Array<juce::File>>>& listings,
+                                            const juce::File& folder)
+{
+    for (const auto& [listed, entries] : listings)
+        if (samePath (listed, folder))
+            return &entries;
+
+    return nullptr;
+}
+
+/** Runs on a listing thread: resolves the folder, builds the chain and lists every shown level
+    that the message thread does not hold, the deepest one always afresh. */
+void buildBrowserView (ListedView& view, const std::function<juce::File()>& resolveFolder,
+                       const juce::File& previous, const juce::Array<juce::File>& held, const std::atomic<bool>& cancelled,
+                       int numColumns)
+{
+    const auto folder = resolveFolder != nullptr ? resolveFolder() : juce::File();
+
+    if (! folder.isDirectory())
+        return;
+
+    view.valid = true;
+    view.folder = folder;
+    view.previousExisted = previous.isDirectory();
+
+    // From the top of the file system down to the folder; the top is its own parent.
+    auto dir = folder.isDirectory() ? folder : homeFolder();
+
+    while (dir.isDirectory())
+    {
+        view.chain.insert (0, dir);
+        const auto parent = dir.getParentDirectory();
+
+        if (samePath (parent, dir))
+            break;
+
+        dir = parent;
+    }
+
+    if (view.chain.isEmpty())
+        view.chain.add (homeFolder());
+
+    const int size = view.chain.size();
+
+    for (int i = juce::jmax (size - numColumns, 0); i < size && ! cancelled.load (std::memory_order_relaxed); ++i)
+    {
+        const auto& level = view.chain.getReference (i);
+        bool isHeld = false;
+
+        for (const auto& h : held)
+            isHeld = isHeld || samePath (h, level);
+
+        if (i == size - 1 || ! isHeld)
+            view.listings.emplace_back (level, listFolder (level, cancelled));
+    }
+}
+} // namespace
+
+//==============================================================================
 void NewProjectAudioProcessorEditor::openSampleBrowser()
 {
-    auto fallback = rootFolder();
-
-    if (! fallback.isDirectory())
-        fallback = homeFolder().isDirectory() ? homeFolder() : juce::File();
-
-    const juce::File current (currentDirectory);
-    const auto start = current.isDirectory() ? current : fallback;
-
     aboutOpen = false;
     browserOpen = true;
     browserHistory.clear();
 
-    navigateBrowserTo (start, false);
+    // Every level is listed afresh for a new opening. The starting folder is the one shown
+    // last when it still exists, else the root, else the home folder.
+    browserListingCache.clear();
+    const juce::File current (currentDirectory);
+    requestBrowserView ([current]
+                        {
+                            for (const auto& candidate : { current, rootFolder(), homeFolder() })
+                                if (candidate.isDirectory())
+                                    return candidate;
+
+                            return juce::File();
+                        },
+                        false);
+
     layoutSampleBrowser();
 
     browserTitleLabel.setVisible (true);
@@ -178,51 +286,145 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
         }
     }
 
+    // A listing still under way is of no use to a closed browser.
+    cancelBrowserListing();
+    browserListingCache.clear();
+
     browserOpen = false;
     repaint (overlayBounds.getIntersection (getLocalBounds()));
 }
 
 void NewProjectAudioProcessorEditor::navigateBrowserTo (const juce::File& folder, bool addToHistory)
 {
-    if (! folder.isDirectory())
-        return;
-
-    const juce::File current (currentDirectory);
-
-    if (addToHistory && current.isDirectory() && ! samePath (current, folder))
-        browserHistory.add (currentDirectory);
-
-    currentDirectory = folder.getFullPathName();
-    refreshBrowserColumns();
+    // A path that is not an existing folder changes nothing; the listing thread finds out.
+    requestBrowserView ([folder] { return folder; }, addToHistory);
 }
 
 void NewProjectAudioProcessorEditor::refreshBrowserColumns()
 {
-    auto dir = juce::File (currentDirectory);
+    // The folder shown, listed again; when it has gone, the chain starts at the home folder.
+    const juce::File current (currentDirectory);
+    requestBrowserView ([current] { return current.isDirectory() ? current : homeFolder(); }, false);
+}
 
-    if (! dir.isDirectory())
-        dir = homeFolder();
+void NewProjectAudioProcessorEditor::requestBrowserView (std::function<juce::File()> resolveFolder, bool addToHistory)
+{
+    // Only the newest request is shown: an older listing still running is told to stop.
+    if (runningListingCancel != nullptr)
+        runningListingCancel->store (true, std::memory_order_relaxed);
 
-    // From the top of the file system down to the current folder; the top is its own parent.
-    juce::Array<juce::File> chain;
+    runningListingCancel.reset();
 
-    while (dir.isDirectory())
+    BrowserRequest request { ++browserRequestSerial, std::move (resolveFolder), addToHistory };
+
+    if (runningListings.load() >= maxRunningListings)
+        queuedBrowserRequest = std::move (request);
+    else
+        launchBrowserListing (std::move (request));
+}
+
+void NewProjectAudioProcessorEditor::launchBrowserListing (BrowserRequest request)
+{
+    queuedBrowserRequest.reset();
+
+    auto cancelFlag = std::make_shared<std::atomic<bool>> (false);
+    runningListingCancel = cancelFlag;
+
+    juce::Array<juce::File> held;
+
+    for (const auto& cached : browserListingCache)
+        held.add (cached.first);
+
+    std::weak_ptr<NewProjectAudioProcessorEditor*> token = browserToken;
+    const juce::File previous (currentDirectory);
+    const int serial = request.serial;
+
+    runningListings.fetch_add (1);
+
+    const bool launched = juce::Thread::launch (
+        [token, request = std::move (request), previous, held, cancelFlag]
+        {
+            auto view = std::make_shared<BrowserView>();
+            view->serial = request.serial;
+            view->addToHistory = request.addToHistory;
+            buildBrowserView (*view, request.resolveFolder, previous, held, *cancelFlag, numBrowserColumns);
+
+            runningListings.fetch_sub (1);
+
+            // Back on the message thread, where the window is also destroyed: a window that
+            // has gone leaves its token expired, and the result is dropped.
+            juce::MessageManager::callAsync ([token, view, cancelFlag]
+                                             {
+                                                 if (auto editor = token.lock())
+                                                     (*editor)->browserViewArrived (*view, cancelFlag);
+                                             });
+        });
+
+    if (! launched)
     {
-        chain.insert (0, dir);
-        const auto parent = dir.getParentDirectory();
+        runningListings.fetch_sub (1);
+        runningListingCancel.reset();
 
-        if (samePath (parent, dir))
-            break;
+        if (serial == browserRequestSerial)
+            browserAnsweredSerial = serial;
+    }
+}
 
-        dir = parent;
+void NewProjectAudioProcessorEditor::browserViewArrived (BrowserView& view, const std::shared_ptr<std::atomic<bool>>& cancelFlag)
+{
+    if (runningListingCancel == cancelFlag)
+        runningListingCancel.reset();
+
+    if (view.serial == browserRequestSerial && ! cancelFlag->load())
+    {
+        browserAnsweredSerial = view.serial;
+
+        if (view.valid)
+            showBrowserView (view);
     }
 
-    if (chain.isEmpty())
-        chain.add (homeFolder());
+    if (queuedBrowserRequest.has_value() && runningListings.load() < maxRunningListings)
+        launchBrowserListing (std::move (*queuedBrowserRequest));
+}
 
+void NewProjectAudioProcessorEditor::cancelBrowserListing()
+{
+    if (runningListingCancel != nullptr)
+        runningListingCancel->store (true, std::memory_order_relaxed);
+
+    runningListingCancel.reset();
+    queuedBrowserRequest.reset();
+    browserAnsweredSerial = ++browserRequestSerial;
+    pendingBrowserChoice = {};
+}
+
+void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
+{
+    const juce::File previous (currentDirectory);
+
+    if (view.addToHistory && view.previousExisted && ! samePath (previous, view.folder))
+        browserHistory.add (currentDirectory);
+
+    currentDirectory = view.folder.getFullPathName();
+
+    const auto& chain = view.chain;
     const int size = chain.size();
     const int start = juce::jmax (size - numBrowserColumns, 0);
     const juce::File chosenFile (selectedFile);
+
+    // The levels on show are kept, so the next step lists only the level it adds.
+    std::vector<std::pair<juce::File, juce::Array<juce::File>>> shown;
+
+    for (int i = start; i < size; ++i)
+    {
+        const auto& level = chain.getReference (i);
+        const auto* listing = findListing (view.listings, level);
+
+        if (listing == nullptr)
+            listing = findListing (browserListingCache, level);
+
+        shown.emplace_back (level, listing != nullptr ? *listing : juce::Array<juce::File>());
+    }
 
     updatingColumns = true;
 
@@ -246,13 +448,14 @@ void NewProjectAudioProcessorEditor::refreshBrowserColumns()
         }
 
         const auto& folder = chain.getReference (start + c);
-        entries = listFolder (folder);
+        entries = shown[(size_t) c].second;
 
         int row = -1;
 
+        // The deepest level was listed just now, so a chosen file found in it exists.
         if (start + c + 1 < size)
             row = findFirstEqual (entries, chain.getReference (start + c + 1));
-        else if (selectedFile.isNotEmpty() && chosenFile.existsAsFile() && samePath (chosenFile.getParentDirectory(), folder))
+        else if (selectedFile.isNotEmpty() && samePath (chosenFile.getParentDirectory(), folder))
             row = findFirstEqual (entries, chosenFile);
 
         columnSelectedRows[c] = row;
@@ -271,6 +474,89 @@ void NewProjectAudioProcessorEditor::refreshBrowserColumns()
 
     updatingColumns = false;
     browserPathLabel.setText ({}, juce::dontSendNotification);
+
+    browserListingCache = std::move (shown);
+    ++browserViewSerial;
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::browserSelectionChanged (int column, int row)
+{
+    if (updatingColumns)
+        return;
+
+    pendingBrowserChoice = { column, row, ++browserChoiceSerial, browserViewSerial };
+
+    // From a press, browserRowClicked acts on it first; from the keys, this message does.
+    std::weak_ptr<NewProjectAudioProcessorEditor*> token = browserToken;
+    juce::MessageManager::callAsync ([token, serial = browserChoiceSerial]
+                                     {
+                                         if (auto editor = token.lock())
+                                             if ((*editor)->pendingBrowserChoice.serial == serial)
+                                                 (*editor)->applyPendingBrowserChoice();
+                                     });
+}
+
+void NewProjectAudioProcessorEditor::applyPendingBrowserChoice()
+{
+    const auto choice = std::exchange (pendingBrowserChoice, {});
+
+    // Rows name entries of the columns shown when they were chosen.
+    if (choice.serial != 0 && choice.viewSerial == browserViewSerial)
+        browserRowChosen (choice.column, choice.row, false);
+}
+
+void NewProjectAudioProcessorEditor::browserRowClicked (int column, int row, const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() <= 1)
+        pressViewSerial = browserViewSerial;
+
+    if (pressViewSerial != browserViewSerial)
+    {
+        // A repeated click whose first click led somewhere else: the row under the pointer now
+        // shows an entry the user never aimed at, so the press changes nothing.
+        pendingBrowserChoice = {};
+        restoreBrowserSelection (column);
+        return;
+    }
+
+    if (pendingBrowserChoice.serial != 0)
+    {
+        applyPendingBrowserChoice();
+        return;
+    }
+
+    // A press on a row that was already selected changes no selection, yet a folder chosen
+    // this way (the highlighted one of an ancestor column) still becomes the current folder.
+    if (updatingColumns || ! juce::isPositiveAndBelow (column, numBrowserColumns)
+        || ! juce::isPositiveAndBelow (row, columnEntries[(size_t) column].size()))
+        return;
+
+    if (const auto entry = columnEntries[(size_t) column][row]; entry.isDirectory())
+        browserRowChosen (column, row, false);
+}
+
+void NewProjectAudioProcessorEditor::browserRowDoubleClicked (int column, int row, const juce::MouseEvent&)
+{
+    // Only a double click that began on the columns shown now picks its row.
+    if (pressViewSerial == browserViewSerial)
+        browserRowChosen (column, row, true);
+}
+
+void NewProjectAudioProcessorEditor::restoreBrowserSelection (int column)
+{
+    auto* list = juce::isPositiveAndBelow (column, numBrowserColumns) ? columnLists[(size_t) column].get() : nullptr;
+
+    if (list == nullptr)
+        return;
+
+    updatingColumns = true;
+    list->deselectAllRows();
+
+    if (columnSelectedRows[column] >= 0)
+        list->selectRow (columnSelectedRows[column]);
+
+    updatingColumns = false;
 }
 
 void NewProjectAudioProcessorEditor::browserRowChosen (int column, int row, bool isDoubleClick)
@@ -391,10 +677,9 @@ void NewProjectAudioProcessorEditor::browserBackClicked()
 
 void NewProjectAudioProcessorEditor::browserUpClicked()
 {
+    // Asked on the listing thread: a folder that has gone has no parent to go up to.
     const juce::File current (currentDirectory);
-
-    if (current.isDirectory())
-        navigateBrowserTo (current.getParentDirectory(), true);
+    requestBrowserView ([current] { return current.isDirectory() ? current.getParentDirectory() : juce::File(); }, true);
 }
 
 void NewProjectAudioProcessorEditor::browserHomeClicked()

@@ -210,21 +210,35 @@ TEST (EditorShell, PhaseToggleIsNeverVisibleYetFollowsItsParameter)
     EXPECT_TRUE (toggle.getToggleState());
 }
 
-TEST (EditorShell, OpeningSwitchesPhaseInversionOffAndTellsTheHost)
+TEST (EditorShell, OpeningChangesNoParameterAndThePhaseToggleShowsTheSavedValue)
 {
-    corvane::test::ProcessorHarness h (48000.0);
-    auto* phase = h.processor().parameters.getParameter ("phaseInvert");
-    phase->setValueNotifyingHost (1.0f);
+    // A saved or automated phase inversion survives the window opening, and the host hears nothing.
+    for (const float saved : { 1.0f, 0.0f })
+    {
+        corvane::test::ProcessorHarness h (48000.0);
+        auto* phase = h.processor().parameters.getParameter ("phaseInvert");
+        phase->setValueNotifyingHost (saved);
 
-    HostListener host;
-    h.processor().addListener (&host);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor().createEditor());
-    h.processor().removeListener (&host);
+        std::vector<float> before;
 
-    EXPECT_EQ (phase->getValue(), 0.0f);
-    ASSERT_FALSE (host.changes.empty());
-    EXPECT_EQ (host.changes.back(), std::make_pair (phase->getParameterIndex(), 0.0f));
-    EXPECT_FALSE ((dynamic_cast<Editor&> (*editor).*A::phaseButton).getToggleState());
+        for (auto* p : h.processor().getParameters())
+            before.push_back (p->getValue());
+
+        HostListener host;
+        h.processor().addListener (&host);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor().createEditor());
+        h.processor().removeListener (&host);
+
+        std::vector<float> after;
+
+        for (auto* p : h.processor().getParameters())
+            after.push_back (p->getValue());
+
+        EXPECT_EQ (phase->getValue(), saved);
+        EXPECT_EQ (after, before) << saved;
+        EXPECT_TRUE (host.changes.empty()) << saved;
+        EXPECT_EQ ((dynamic_cast<Editor&> (*editor).*A::phaseButton).getToggleState(), saved > 0.5f);
+    }
 }
 
 TEST (EditorShell, KnobsAndBypassAreBoundToTheirParameters)

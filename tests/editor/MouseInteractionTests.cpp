@@ -124,7 +124,7 @@ protected:
     ProcessorHarness h;
     std::unique_ptr<juce::AudioProcessorEditor> owner{ h.processor().createEditor() };
     E& editor = dynamic_cast<E&> (*owner);
-    HostLog log{ h.processor() }; // after the editor, which switches the phase off as it opens
+    HostLog log{ h.processor() };
 };
 
 //==============================================================================
@@ -589,5 +589,73 @@ TEST_F (MouseTest, LevelingClicksToggleTheKnobSelection)
     EXPECT_EQ (editor.*A::selectedKnob, &leveling);
     (editor.*A::levelingKnobClicked) (leveling);
     EXPECT_EQ (editor.*A::selectedKnob, nullptr);
+}
+
+TEST (MouseGestures, ClosingTheWindowMidDragEndsEveryGestureItBeganExactlyOnce)
+{
+    enum class Drag
+    {
+        filter,
+        velocity,
+        knob
+    };
+
+    const struct
+    {
+        Drag drag;
+        const char* id;
+        bool releasedFirst;
+    } cases[] = {
+        { Drag::filter, "inputHPF", false },
+        { Drag::velocity, "velocityCurve", false },
+        { Drag::knob, "detail", false },
+        { Drag::filter, "inputHPF", true },
+        { Drag::velocity, "velocityCurve", true },
+        { Drag::knob, "detail", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        std::unique_ptr<juce::AudioProcessorEditor> owner (h.processor().createEditor());
+        auto& editor = dynamic_cast<E&> (*owner);
+        HostLog log{ h.processor() };
+
+        const auto now = juce::Time::getCurrentTime();
+        const auto at = [&] (juce::Component& target, float x, float y)
+        {
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &target, &target, now, { x, y }, now, 1, false);
+        };
+
+        auto& knob = editor.*A::detailKnob;
+        juce::Component& target = c.drag == Drag::knob ? (juce::Component&) knob : (juce::Component&) editor;
+        const auto centre = c.drag == Drag::filter     ? (editor.*A::hpfBox).getCentre().toFloat()
+                            : c.drag == Drag::velocity ? (editor.*A::velocityPanelBounds).getCentre().toFloat()
+                                                       : knob.getLocalBounds().getCentre().toFloat();
+
+        target.mouseDown (at (target, centre.x, centre.y));
+
+        if (c.releasedFirst)
+            target.mouseUp (at (target, centre.x, centre.y));
+
+        owner.reset();
+
+        int begins = 0, ends = 0;
+        const auto events = log.take();
+
+        for (const auto& event : events)
+        {
+            begins += event == juce::String ("begin ") + c.id ? 1 : 0;
+            ends += event == juce::String ("end ") + c.id ? 1 : 0;
+        }
+
+        EXPECT_EQ (begins, 1) << c.id << " " << c.releasedFirst;
+        EXPECT_EQ (ends, 1) << c.id << " " << c.releasedFirst;
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.back(), juce::String ("end ") + c.id);
+    }
 }
 } // namespace

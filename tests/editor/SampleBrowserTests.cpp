@@ -37,6 +37,10 @@ protected:
 
         ed.*A::browserBounds = { 0, 70, 700, 202 };
         (ed.*A::layoutSampleBrowser)();
+
+        // Listings arrive as messages, so these tests run the message loop; the window's timer
+        // would then empty the columns of a browser that was never opened (its own tests cover that).
+        ed.stopTimer();
     }
 
     juce::File folder (const juce::String& path) const
@@ -62,7 +66,30 @@ protected:
         return f;
     }
 
-    void go (const juce::File& f) { (ed.*A::navigateBrowserTo) (f, false); }
+    /** Runs the message loop until the browser has shown the latest listing and acted on the
+        latest selection (both arrive as messages). */
+    void settle()
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (((ed.*A::isBrowserListingPending)() || (ed.*A::pendingBrowserChoice).serial != 0)
+               && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        ASSERT_FALSE ((ed.*A::isBrowserListingPending)());
+    }
+
+    void go (const juce::File& f)
+    {
+        (ed.*A::navigateBrowserTo) (f, false);
+        settle();
+    }
+
+    void open()
+    {
+        (ed.*A::openSampleBrowser)();
+        settle();
+    }
     juce::String current() const { return ed.*A::currentDirectory; }
     const juce::Array<juce::File>& entries (int c) const { return (ed.*A::columnEntries)[(size_t) c]; }
     juce::ListBox& list (int c) { return *(ed.*A::columnLists)[(size_t) c]; }
@@ -172,23 +199,43 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
     EXPECT_EQ (selected (2), -1);
     EXPECT_EQ (list (2).getNumSelectedRows(), 0);
 
-    // The root alone: one column, holding only the usual top-level folders that exist.
+    // The root alone: one column, holding only top-level folders.
     go (juce::File ("/"));
     EXPECT_EQ (current(), "/");
 
-    juce::StringArray topLevel ("Applications", "Library", "System", "Users");
    #if JUCE_LINUX
-    topLevel.addArray (juce::StringArray ("home", "media", "mnt"));
-   #endif
+    // A disk can be mounted anywhere on Linux: every readable top-level folder is offered
+    // (names with a leading dot stay hidden, as everywhere), in the column's usual order.
+    juce::StringArray readable;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/"), false, "*", juce::File::findDirectories))
+        if (! entry.getFile().getFileName().startsWithChar ('.') && entry.getFile().hasReadAccess())
+            readable.add (entry.getFile().getFileName());
+
+    const auto shown = names (0);
+    EXPECT_EQ (shown.size(), readable.size());
+
+    for (auto& name : readable)
+        EXPECT_TRUE (shown.contains (name)) << name;
+
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT (shown[i - 1].toUpperCase().compare (shown[i].toUpperCase()), 0) << shown[i - 1] << " " << shown[i];
+
+    // So a folder outside the usual names is reachable, and selected on the way down.
+    const juce::File share ("/usr/share");
+
+    if (share.isDirectory())
+    {
+        go (share);
+        EXPECT_EQ (names (0)[selected (0)], "usr");
+        EXPECT_TRUE (list (0).isRowSelected (selected (0)));
+        go (juce::File ("/"));
+    }
+   #else
+    const juce::StringArray topLevel ("Applications", "Library", "System", "Users");
 
     for (auto& f : entries (0))
         EXPECT_TRUE (topLevel.contains (f.getFileName()));
-
-   #if JUCE_LINUX
-    if (juce::File ("/home").isDirectory())
-    {
-        EXPECT_TRUE (entries (0).contains (juce::File ("/home")));
-    }
    #endif
 
     for (int c = 1; c < 4; ++c)
@@ -206,30 +253,37 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     go (a);
 
     list (3).selectRow (rowOf (3, "b")); // a click on a folder walks into it
+    settle();
     EXPECT_EQ (current(), b.getFullPathName());
     list (2).selectRow (rowOf (2, "c")); // a sibling, from the parent's column
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
 
     auto& history = ed.*A::browserHistory;
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
 
     (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_EQ (history.size(), 3);
 
     (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history.size(), 2);
 
     // "<" to a folder that has gone uses up its entry and stays where it is.
     b.deleteRecursively();
     (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
 
     (ed.*A::browserBackClicked)();
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
     (ed.*A::browserBackClicked)(); // empty history: nothing
+    settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_TRUE (history.isEmpty());
 
@@ -238,6 +292,7 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     if (home.isDirectory())
     {
         (ed.*A::browserHomeClicked)();
+        settle();
         EXPECT_EQ (current(), home.getFullPathName());
         EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
     }
@@ -246,6 +301,7 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     go (juce::File ("/"));
     history.clear();
     (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), "/");
     EXPECT_TRUE (history.isEmpty());
 
@@ -254,6 +310,7 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     go (gone);
     gone.deleteRecursively();
     (ed.*A::browserUpClicked)();
+    settle();
     EXPECT_EQ (current(), gone.getFullPathName());
 }
 
@@ -267,6 +324,7 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
 
     // A file in the parent's column is chosen but the view stays; the rebuild re-selects the chain.
     list (2).selectRow (rowOf (2, "side.wav"));
+    settle();
     EXPECT_EQ (current(), sub.getFullPathName());
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
     EXPECT_EQ ((ed.*A::browserPathLabel).getText(), side.getFullPathName());
@@ -275,20 +333,26 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
 
     // Rows that no longer match anything, and calls made while the columns are rebuilt, do nothing.
     list (3).selectRow (rowOf (3, "inner.wav"));
+    settle();
     EXPECT_EQ (ed.*A::selectedFile, inner.getFullPathName());
     inner.deleteFile();
     (ed.*A::browserRowChosen) (2, rowOf (2, "side.wav"), false);
+    settle();
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
 
     for (int row : { -1, 99 })
         (ed.*A::browserRowChosen) (2, row, true);
+    settle();
 
     const auto staleFolderRow = rowOf (3, "vanished");
     vanished.deleteRecursively();
     (ed.*A::browserRowChosen) (3, staleFolderRow, true);
+    settle();
     (ed.*A::browserRowChosen) (3, rowOf (3, "inner.wav"), true);
+    settle();
     ed.*A::updatingColumns = true;
     (ed.*A::browserRowChosen) (2, rowOf (2, "sub"), false);
+    settle();
     ed.*A::updatingColumns = false;
 
     EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
@@ -296,6 +360,7 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
 
     // A folder chosen in an ancestor column becomes the current folder and drops the file.
     (ed.*A::browserRowChosen) (1, rowOf (1, "p"), false);
+    settle();
     EXPECT_EQ (current(), sub.getParentDirectory().getFullPathName());
     EXPECT_TRUE ((ed.*A::selectedFile).isEmpty());
 }
@@ -312,14 +377,17 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
     emptyFile ("kit/drums/notes.txt");
     harness.processor().setLastDirectory (juce::File());
 
-    (ed.*A::openSampleBrowser)();
+    open();
     go (drums);
     list (2).selectRow (rowOf (2, "crash.wav"), false, false); // beside the selected "drums" folder
+    settle();
 
     for (int row = 0; row < entries (3).size(); ++row)
         list (3).selectRow (row, false, false);
+    settle();
 
     (ed.*A::browserLoadClicked)();
+    settle();
 
     EXPECT_FALSE (ed.*A::browserOpen);
     const auto loaded = loadedNames();
@@ -331,7 +399,7 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), parent.getFullPathName());
 
     // Reopening shows the same folder with the file chosen last selected.
-    (ed.*A::openSampleBrowser)();
+    open();
     EXPECT_EQ (current(), drums.getFullPathName());
     EXPECT_TRUE ((ed.*A::browserHistory).isEmpty());
     // (the first row equal to it when case is ignored)
@@ -353,13 +421,14 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     for (auto& c : failing)
     {
         ed.*A::selectedFile = c.chosen.getFullPathName();
-        (ed.*A::openSampleBrowser)();
+        open();
         go (dir); // selects the chosen file in the list when it is there
 
         if (c.deleteFirst)
             c.chosen.deleteFile();
 
         (ed.*A::browserLoadClicked)();
+        settle();
 
         EXPECT_FALSE (ed.*A::browserOpen);
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
@@ -368,19 +437,22 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     }
 
     // CANCEL never loads, even with a file selected in the list.
-    (ed.*A::openSampleBrowser)();
+    open();
     go (dir);
     list (3).selectRow (rowOf (3, "snare.wav"));
+    settle();
     (ed.*A::browserCancelClicked)();
+    settle();
     EXPECT_FALSE (ed.*A::browserOpen);
     EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty());
 
     // Nothing selected in the lists: the file chosen last is loaded alone.
-    (ed.*A::openSampleBrowser)();
+    open();
     go (dir);
     list (3).deselectAllRows();
     ed.*A::selectedFile = snare.getFullPathName();
     (ed.*A::browserLoadClicked)();
+    settle();
     EXPECT_EQ (loadedNames(), juce::StringArray ("snare.wav"));
     EXPECT_EQ ((ed.*A::statusLabel).getText(), "snare.wav");
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), dir.getFullPathName());
@@ -390,13 +462,15 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
 {
     const auto dir = folder ("dbl");
     wav ("dbl/tom.wav", 0.5f);
-    (ed.*A::openSampleBrowser)();
+    open();
     go (dir);
 
     auto& model = *(ed.*A::columnModels)[3];
     EXPECT_EQ (model.getNumRows(), 1);
     list (3).selectRow (0); // the first click of the pair selects the row
+    settle();
     (ed.*A::browserRowChosen) (3, 0, true);
+    settle();
 
     EXPECT_FALSE (ed.*A::browserOpen);
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
@@ -406,7 +480,7 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
 TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
 {
     ed.*A::aboutOpen = true;
-    (ed.*A::openSampleBrowser)();
+    open();
 
     EXPECT_TRUE (ed.*A::browserOpen);
     EXPECT_FALSE (ed.*A::aboutOpen);
@@ -419,13 +493,15 @@ TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
     const auto kept = folder ("kept");
     go (kept);
     (ed.*A::browserCancelClicked)();
-    (ed.*A::openSampleBrowser)();
+    settle();
+    open();
     EXPECT_EQ (current(), kept.getFullPathName());
 
     // A folder removed while closed: the next opening falls back to the root.
     (ed.*A::browserCancelClicked)();
+    settle();
     kept.deleteRecursively();
-    (ed.*A::openSampleBrowser)();
+    open();
     EXPECT_EQ (current(), "/");
 }
 
@@ -503,4 +579,190 @@ TEST_F (SampleBrowser, PaintsOnlyExistingRowsAndFillsTheSelectedOne)
         const auto pixel = image.getPixelAt (145, 9);
         EXPECT_EQ (pixel.getAlpha(), c.alpha) << c.column << "/" << c.row;
     }
+}
+
+//==============================================================================
+// Presses on the lists' own rows, as the framework delivers them.
+namespace
+{
+class SampleBrowserPresses : public SampleBrowser
+{
+protected:
+    juce::MouseEvent rowEvent (juce::Component& row, int clicks) const
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> pos (20.0f, 9.0f);
+        return { juce::Desktop::getInstance().getMainMouseSource(), pos, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                 &row, &row, now, pos, now, clicks, false };
+    }
+
+    /** One press and release on a row; from the second click of a run on, the release also
+        reports the double click, as the framework does. */
+    void pressRow (int column, int row, int clicks)
+    {
+        // The list's own row component under the row's centre (the browser is open, so shown).
+        auto& box = list (column);
+        auto* rowComponent = box.getComponentAt (box.getRowPosition (row, true).getCentre());
+        ASSERT_NE (rowComponent, nullptr);
+        ASSERT_EQ (box.getRowNumberOfComponent (rowComponent), row);
+        const auto e = rowEvent (*rowComponent, clicks);
+        rowComponent->mouseDown (e);
+        rowComponent->mouseUp (e);
+
+        if (clicks >= 2)
+            rowComponent->mouseDoubleClick (e);
+    }
+};
+} // namespace
+
+TEST_F (SampleBrowserPresses, DoubleClickOnAFolderOnlyWalksIntoItWhateverTheSecondClickLandsOn)
+{
+    // The temp folder is deep enough that walking into a folder of the last column shifts the
+    // columns: the second click lands on the first row of the new listing.
+    struct Case { const char* firstRowOfTarget; bool isFolder; bool listedBetweenClicks; };
+    const Case cases[] = { { "x.wav", false, true }, { "x.wav", false, false },
+                           { "inner", true, true },  { "inner", true, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto base = "dc" + juce::String (&c - cases);
+        const auto top = folder (base);
+        const auto target = folder (base + "/a");
+        c.isFolder ? (void) folder (base + "/a/" + c.firstRowOfTarget)
+                   : (void) wav (base + "/a/" + c.firstRowOfTarget, 0.5f);
+        wav (base + "/b.wav", 0.5f);
+
+        open();
+        go (top);
+        ASSERT_EQ (rowOf (3, "a"), 0);
+
+        pressRow (3, 0, 1);
+
+        if (c.listedBetweenClicks)
+            settle();
+
+        pressRow (3, 0, 2);
+        settle();
+
+        const auto what = juce::String (c.firstRowOfTarget) + (c.listedBetweenClicks ? " listed between" : " listed after");
+        EXPECT_EQ (current(), target.getFullPathName()) << what;
+        EXPECT_TRUE (ed.*A::browserOpen) << what;
+        EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << what;
+        EXPECT_TRUE ((ed.*A::selectedFile).isEmpty()) << what;
+        EXPECT_EQ (list (3).getNumSelectedRows(), 0) << what;
+        EXPECT_EQ (names (3)[0], c.firstRowOfTarget) << what;
+
+        (ed.*A::browserCancelClicked)();
+    }
+}
+
+TEST_F (SampleBrowserPresses, DoubleClickOnAFileStillLoadsItAndAFolderOfAnEarlierColumnIsWalkedIntoOnce)
+{
+    const auto top = folder ("df");
+    const auto sibling = folder ("df/sib");
+    wav ("df/sub/tom.wav", 0.5f);
+    const auto sub = top.getChildFile ("sub");
+    open();
+    go (sub);
+
+    // A sibling in the parent's column: the columns stay where they are, the view still changes.
+    pressRow (2, rowOf (2, "sib"), 1);
+    pressRow (2, rowOf (2, "sib"), 2);
+    settle();
+    EXPECT_EQ (current(), sibling.getFullPathName());
+    EXPECT_EQ (ed.*A::browserHistory, juce::StringArray (sub.getFullPathName()));
+
+    go (sub);
+    pressRow (3, rowOf (3, "tom.wav"), 1);
+    pressRow (3, rowOf (3, "tom.wav"), 2);
+    settle();
+    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
+}
+
+TEST_F (SampleBrowserPresses, ClickingTheHighlightedFolderOfAnAncestorColumnWalksThere)
+{
+    const auto f4 = folder ("H1/H2/H3/H4");
+    open();
+    go (f4);
+
+    for (const auto* name : { "H3", "H2" })
+    {
+        // Column 1 shows H2 with H3 highlighted; after walking to H3, column 1 shows H1 with H2.
+        const int row = rowOf (1, name);
+        ASSERT_TRUE (list (1).isRowSelected (row)) << name;
+        pressRow (1, row, 1);
+        settle();
+        EXPECT_EQ (juce::File (current()).getFileName(), name);
+    }
+
+    EXPECT_EQ ((ed.*A::browserHistory).size(), 2);
+}
+
+TEST_F (SampleBrowser, FoldersAreListedOffTheMessageThreadAndShownWhenReady)
+{
+    const auto first = folder ("t/first");
+    const auto second = folder ("t/second");
+    const auto big = folder ("t/big");
+
+    for (int i = 0; i < 2000; ++i)
+        emptyFile ("t/big/f" + juce::String (i) + ".wav");
+
+    open();
+    go (first);
+    const auto shownSerial = ed.*A::browserViewSerial;
+
+    // The call returns before anything is listed; the columns change once, when it arrives.
+    (ed.*A::navigateBrowserTo) (big, true);
+    EXPECT_TRUE ((ed.*A::isBrowserListingPending)());
+    EXPECT_EQ (current(), first.getFullPathName());
+    EXPECT_EQ (ed.*A::browserViewSerial, shownSerial);
+
+    // A newer request wins: the older one is never shown, nor put into the history.
+    (ed.*A::navigateBrowserTo) (second, true);
+    settle();
+    EXPECT_EQ (current(), second.getFullPathName());
+    EXPECT_EQ (ed.*A::browserViewSerial, shownSerial + 1);
+    EXPECT_EQ (ed.*A::browserHistory, juce::StringArray (first.getFullPathName()));
+
+    // Each step lists only the level it adds: a level on show is not listed again until the
+    // browser opens anew, which lists every level afresh.
+    emptyFile ("t/late.wav");
+    go (second);
+    EXPECT_EQ (rowOf (2, "late.wav"), -1);
+    (ed.*A::browserCancelClicked)();
+    open();
+    EXPECT_NE (rowOf (2, "late.wav"), -1);
+
+    // A listing still running when the browser closes is dropped.
+    (ed.*A::navigateBrowserTo) (big, true);
+    (ed.*A::browserCancelClicked)();
+    settle();
+    EXPECT_EQ (current(), second.getFullPathName());
+}
+
+TEST (SampleBrowserLifetime, AWindowClosedWhileAFolderIsListedLeavesTheListingBehindAndDropsItsResult)
+{
+    corvane::test::TempFolder tree;
+
+    for (int i = 0; i < 3000; ++i)
+        tree.file ("f" + juce::String (i) + ".wav").create();
+
+    corvane::test::ProcessorHarness harness { 48000.0 };
+
+    for (int round = 0; round < 5; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (harness.processor().createEditor());
+        auto& ed = dynamic_cast<E&> (*window);
+        (ed.*A::openSampleBrowser)();
+        (ed.*A::navigateBrowserTo) (tree.get(), true);
+        window.reset();
+
+        // The listing's result arrives after the window has gone and touches nothing.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 }

@@ -127,4 +127,8 @@ public:
     static constexpr auto browserHomeClicked = &E::browserHomeClicked;
     static constexpr auto browserLoadClicked = &E::browserLoadClicked;
     static constexpr auto browserCancelClicked = &E::browserCancelClicked;
+    static constexpr auto isBrowserListingPending = &E::isBrowserListingPending;
+    static constexpr auto pendingBrowserChoice = &E::pendingBrowserChoice;
+    static constexpr auto browserListingCache = &E::browserListingCache;
+    static constexpr auto browserViewSerial = &E::browserViewSerial;
 };
