@@ -176,6 +176,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     if (auto* phase = tree.getParameter ("phaseInvert"))
         phase->setValueNotifyingHost (0.0f);
 
+    // The window's first paint draws these; the timer repaints when they move from here.
+    shownParameters = readShownParameters();
+
     loadSampleButton.onClick = [this]
     { openSampleBrowser(); };
 

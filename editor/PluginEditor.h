@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,17 @@ private:
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
 
+    /** The parameter values the settings panel and the detection display draw, as bit patterns,
+        so that a change from any source (the host's automation included) repaints them. */
+    struct ShownParameters
+    {
+        std::array<std::uint32_t, 5> settings {};  // rrMode, rrReset, phaseInvert, inputHPF, inputLPF
+        std::array<std::uint32_t, 3> detection {}; // detail, sensitivity, retrigger
+        double sampleRate = 0.0;
+    };
+
+    ShownParameters readShownParameters() const;
+
     //==============================================================================
     // Mouse
     bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
@@ -194,6 +206,8 @@ private:
     float levelHistoryA[historySteps] {};
     float levelHistoryB[historySteps] {};
     int historyWritePos = 0;
+    int uniformHistorySteps = historySteps; // newest ring steps that all hold the same values
+    ShownParameters shownParameters;
     HitHistoryFrame frameScratch[maxFramesPerTick] {};
     float onsetPreview[onsetPreviewPoints] {};
     int onsetPreviewCount = 0;
