@@ -1,5 +1,6 @@
 // The window's message-thread cost: one 8 ms timer tick while the engine runs a busy drum track
-// (meters, history drain, flashes, easing), and one full repaint of the 700 x 400 window.
+// (meters, history drain, flashes, easing), one full repaint of the 700 x 400 window, and one
+// second of the open window with nothing changing.
 
 #include "PluginEditor.h"
 
@@ -87,3 +88,81 @@ void BM_EditorFullRepaint (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFullRepaint)->Unit (benchmark::kMillisecond);
 } // namespace
+
+//==============================================================================
+// The open window with nothing changing: the engine runs on silence (a stopped transport) and
+// the window has settled. One iteration is one second of window time: 125 timer ticks, each
+// followed by painting what the tick asked to repaint, as the host's message thread would.
+// Reported: repaints asked for and pixels repainted per second, and the message thread's busy
+// time per second of window time (the iteration's time; the engine's blocks are not counted).
+class RepaintCollector : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Array<juce::Rectangle<int>> areas;
+};
+
+void BM_EditorIdleSecond (benchmark::State& state)
+{
+    OpenWindow w;
+    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*w.editor);
+    auto& timer = static_cast<juce::Timer&> (editor);
+    editor.setVisible (true);
+    auto* collector = new RepaintCollector();
+    editor.setCachedComponentImage (collector); // owned by the editor
+
+    juce::AudioBuffer<float> silence (2, tickSamples);
+    juce::MidiBuffer midi;
+    const auto runSilence = [&]
+    {
+        silence.clear();
+        w.processor.processBlock (silence, midi);
+    };
+
+    // Settle: the opening state and a full detection-display ring of silence.
+    for (int i = 0; i < 1200; ++i)
+    {
+        runSilence();
+        timer.timerCallback();
+    }
+
+    juce::Image screen (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    std::int64_t repaints = 0, pixels = 0, seconds = 0;
+
+    for (auto _ : state)
+    {
+        for (int tick = 0; tick < 125; ++tick)
+        {
+            state.PauseTiming();
+            runSilence();
+            collector->areas.clearQuick();
+            state.ResumeTiming();
+
+            timer.timerCallback();
+
+            for (const auto& area : collector->areas)
+            {
+                juce::Graphics g (screen);
+                g.reduceClipRegion (area);
+                editor.paintEntireComponent (g, true);
+                pixels += area.getWidth() * area.getHeight();
+            }
+
+            repaints += collector->areas.size();
+        }
+
+        ++seconds;
+    }
+
+    state.counters["repaints_per_s"] = (double) repaints / (double) seconds;
+    state.counters["pixels_per_s"] = (double) pixels / (double) seconds;
+}
+BENCHMARK (BM_EditorIdleSecond)->Unit (benchmark::kMillisecond);

@@ -172,6 +172,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "phaseInvert", phaseButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "bypass", bypassButton);
 
+    // The window's first paint draws these; the timer repaints when they move from here.
+    shownParameters = readShownParameters();
+
     loadSampleButton.onClick = [this]
     { openSampleBrowser(); };
 

@@ -1,7 +1,10 @@
+#include "LevelMeters.h"
+#include "MainPagePainting.h"
 #include "PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Every per-tick constant is written for a 1/120 s tick, although the timer fires every 8 ms:
 // durations below are counted in ticks of this length.
@@ -27,6 +30,7 @@ constexpr float overlayRateClosing = 0.2f;
 constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
 constexpr float meterRepaintThresholdDb = 0.01f;
+constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
 
 float rawParameter (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
 {
@@ -35,6 +39,31 @@ float rawParameter (const juce::AudioProcessorValueTreeState& tree, const char* 
         return value->load (std::memory_order_relaxed);
 
     return fallback;
+}
+
+std::uint32_t bitsOf (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+
+/** Whether a peak marker looks different after a tick: a hidden marker never does. */
+bool peakMarkerChanged (float oldDb, float oldAlpha, float newDb, float newAlpha) noexcept
+{
+    namespace meters = corvane::meters;
+
+    if (! meters::peakMarkerVisible (oldAlpha) && ! meters::peakMarkerVisible (newAlpha))
+        return false;
+
+    return bitsOf (oldDb) != bitsOf (newDb) || bitsOf (oldAlpha) != bitsOf (newAlpha);
+}
+
+/** Two ring steps draw the same when all four of their values are the same. */
+bool sameStep (const float* envelope, const bool* marker, const float* a, const float* b, int i, int j) noexcept
+{
+    return bitsOf (envelope[i]) == bitsOf (envelope[j]) && marker[i] == marker[j] && bitsOf (a[i]) == bitsOf (a[j])
+           && bitsOf (b[i]) == bitsOf (b[j]);
 }
 
 float levelToDb (float level)
@@ -78,6 +107,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     const float oldIn = inputMeterDb;
     const float oldOut = outputMeterDb;
+    const float oldInPeakDb = inputPeakDb, oldInPeakAlpha = inputPeakAlpha;
+    const float oldOutPeakDb = outputPeakDb, oldOutPeakAlpha = outputPeakAlpha;
     float inDb = meterFloorDb, outDb = meterFloorDb;
 
     if (bypassed)
@@ -103,13 +134,17 @@ void NewProjectAudioProcessorEditor::timerCallback()
     updatePeakMarker (inDb, inputMeterDb, inputPeakDb, inputPeakHold, inputPeakAlpha);
     updatePeakMarker (outDb, outputMeterDb, outputPeakDb, outputPeakHold, outputPeakAlpha);
 
-    if (std::abs (inputMeterDb - oldIn) > meterRepaintThresholdDb || std::abs (outputMeterDb - oldOut) > meterRepaintThresholdDb || inputPeakAlpha > 0.0f || outputPeakAlpha > 0.0f)
+    // A marker that holds still over a held bar changes nothing on screen.
+    if (std::abs (inputMeterDb - oldIn) > meterRepaintThresholdDb || std::abs (outputMeterDb - oldOut) > meterRepaintThresholdDb
+        || peakMarkerChanged (oldInPeakDb, oldInPeakAlpha, inputPeakDb, inputPeakAlpha)
+        || peakMarkerChanged (oldOutPeakDb, oldOutPeakAlpha, outputPeakDb, outputPeakAlpha))
         repaintClipped (meterBounds);
 
     // History drain into the display rings, and the grid cells of started voices
     const auto info = audioProcessor.getLayerInfo();
     const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
     bool flashChanged = false;
+    const bool ringWasUniform = uniformHistorySteps >= historySteps;
 
     const int cols = std::min (std::max (info.numLayers, 1), gridColumns);
     const int rows = std::min (std::max (info.maxSamplesPerLayer, 1), gridRows);
@@ -134,9 +169,20 @@ void NewProjectAudioProcessorEditor::timerCallback()
         }
 
         historyWritePos = (p + 1) % historySteps;
+
+        if (sameStep (envelopeHistory, markerHistory, levelHistoryA, levelHistoryB, p, prev))
+            uniformHistorySteps = std::min (uniformHistorySteps + 1, historySteps);
+        else
+            uniformHistorySteps = 1;
     }
 
-    if (drained > 0)
+    // The display shows the whole ring in order: steps that repeat a ring holding nothing else
+    // (silence, steadily) scroll without changing a pixel.
+    const auto shown = readShownParameters();
+    const bool ringScrolledSame = ringWasUniform && uniformHistorySteps >= historySteps;
+
+    if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
+        || shown.sampleRate != shownParameters.sampleRate)
         repaintClipped (detailViewBounds);
 
     if (info.numLayers != lastNumLayers || info.maxSamplesPerLayer != lastMaxSamplesPerLayer)
@@ -176,7 +222,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
     }
 
     // Onset preview: points beyond the count keep their old values but are no longer counted.
-    const int previewCount = audioProcessor.copyOnsetPreview (onsetPreview, onsetPreviewPoints);
+    float incomingPreview[onsetPreviewPoints];
+    const int previewCount = audioProcessor.copyOnsetPreview (incomingPreview, onsetPreviewPoints);
+    const bool previewPointsChanged = std::memcmp (incomingPreview, onsetPreview, sizeof (float) * (size_t) previewCount) != 0;
+    std::copy (incomingPreview, incomingPreview + previewCount, onsetPreview);
 
     if (previewCount != onsetPreviewCount)
     {
@@ -184,7 +233,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintClipped (onsetPreviewBox);
     }
 
-    repaintClipped (settingsPanelBounds);
+    // The settings panel repaints when a value it shows moved, whoever moved it.
+    if (previewPointsChanged || shown.settings != shownParameters.settings)
+        repaintClipped (settingsPanelBounds);
+
+    shownParameters = shown;
 
     // Knobs, in knob order
     AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
@@ -199,6 +252,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     // Fades
     if (easeToward (levellingAlpha, selectedKnob != nullptr ? 1.0f : 0.0f, levellingFadeRate))
         repaintClipped (detailViewBounds);
+
+    const float oldPageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
 
     if (easeToward (aboutAlpha, aboutOpen ? 1.0f : 0.0f, aboutOpen ? overlayRateOpening : overlayRateClosing))
         repaintClipped (overlayBounds);
@@ -243,6 +298,28 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     if (browserStepped)
         repaintClipped (overlayBounds);
+
+    // The main page fades under either overlay, its parts outside the overlay too.
+    const float pageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
+
+    if (pageOpacity != oldPageOpacity && (pageOpacity > pageHiddenAtOrBelow || oldPageOpacity > pageHiddenAtOrBelow))
+    {
+        repaintClipped (meterBounds);
+        repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
+    }
+}
+
+NewProjectAudioProcessorEditor::ShownParameters NewProjectAudioProcessorEditor::readShownParameters() const
+{
+    const auto& tree = audioProcessor.parameters;
+    ShownParameters shown;
+    shown.settings = { bitsOf (rawParameter (tree, "rrMode", 0.0f)), bitsOf (rawParameter (tree, "rrReset", 0.0f)),
+                       bitsOf (rawParameter (tree, "phaseInvert", 0.0f)), bitsOf (rawParameter (tree, "inputHPF", 0.0f)),
+                       bitsOf (rawParameter (tree, "inputLPF", 0.0f)) };
+    shown.detection = { bitsOf (rawParameter (tree, "detail", 0.0f)), bitsOf (rawParameter (tree, "sensitivity", 0.0f)),
+                        bitsOf (rawParameter (tree, "retrigger", 0.0f)) };
+    shown.sampleRate = audioProcessor.getSampleRate();
+    return shown;
 }
 
 //==============================================================================

@@ -74,6 +74,13 @@ inline juce::String lpfText (float rawHertz)
     return juce::String (rawHertz * 0.001f, 1) + "kHz";
 }
 
+/** The area of the three short lines under the LEVELING caption, their glow included. */
+inline juce::Rectangle<int> levelingMarkerArea (juce::Rectangle<int> caption) noexcept
+{
+    const auto x0 = caption.getX() + caption.getWidth() / 2 - 4;
+    return juce::Rectangle<int> (x0, caption.getBottom(), 8, 5).expanded (3);
+}
+
 /** The bar inside a filter box, below its 8 px title, and how much of it the value fills. */
 struct FilterBar
 {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,6 +125,17 @@ private:
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
 
+    /** The parameter values the settings panel and the detection display draw, as bit patterns,
+        so that a change from any source (the host's automation included) repaints them. */
+    struct ShownParameters
+    {
+        std::array<std::uint32_t, 5> settings {};  // rrMode, rrReset, phaseInvert, inputHPF, inputLPF
+        std::array<std::uint32_t, 3> detection {}; // detail, sensitivity, retrigger
+        double sampleRate = 0.0;
+    };
+
+    ShownParameters readShownParameters() const;
+
     //==============================================================================
     // Mouse
     bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
@@ -225,6 +237,8 @@ private:
     float levelHistoryA[historySteps] {};
     float levelHistoryB[historySteps] {};
     int historyWritePos = 0;
+    int uniformHistorySteps = historySteps; // newest ring steps that all hold the same values
+    ShownParameters shownParameters;
     HitHistoryFrame frameScratch[maxFramesPerTick] {};
     float onsetPreview[onsetPreviewPoints] {};
     int onsetPreviewCount = 0;

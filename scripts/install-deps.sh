@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core
     libgtest-dev libbenchmark-dev
     lame
+    xvfb xdotool python3
     clang libclang-rt-14-dev
 )
 

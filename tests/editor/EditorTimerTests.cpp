@@ -494,7 +494,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
 
         // The tick that takes it to 0 still repaints; after that nothing changes.
         EXPECT_EQ (rig.repaints (ed.*A::gridBounds), tick <= 20 ? 1 : 0) << tick;
-        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), tick <= 20 ? 2 : 1) << tick;
+        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), tick <= 20 ? 1 : 0) << tick;
     }
 
     EXPECT_EQ (visibleTicks, 19);
@@ -535,7 +535,7 @@ TEST (EditorTimerFeeds, OnsetPreviewCountChangeRepaintsTheBoxOnce)
 
     rig.tick();
     EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 0);
-    EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 1); // repainted on every tick
+    EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 0); // nothing it shows changed
 }
 
 TEST (EditorTimerFeeds, VelocityCurveChangeRepaintsPanelAndGridClippedToTheWindow)
@@ -561,10 +561,10 @@ TEST (EditorTimerFeeds, VelocityCurveChangeRepaintsPanelAndGridClippedToTheWindo
 
         EXPECT_EQ (ed.*A::lastVelocityCurve, rig.h.getParameter ("velocityCurve"));
         EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 1);
-        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 1);
+        EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 0);
 
-        // Grid and settings panel always; the panel's area only where it lies inside the window.
-        EXPECT_EQ (rig.recorder->areas.size(), c.repainted.isEmpty() ? 2u : 3u);
+        // The grid always; the panel's area only where it lies inside the window.
+        EXPECT_EQ (rig.recorder->areas.size(), c.repainted.isEmpty() ? 1u : 2u);
 
         if (! c.repainted.isEmpty())
         {
@@ -573,7 +573,7 @@ TEST (EditorTimerFeeds, VelocityCurveChangeRepaintsPanelAndGridClippedToTheWindo
 
         rig.tick();
         EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 0);
-        EXPECT_EQ (rig.recorder->areas.size(), 1u); // only the settings panel
+        EXPECT_TRUE (rig.recorder->areas.empty());
     }
 }
 
@@ -755,4 +755,271 @@ TEST (EditorTimerRealTime, TickDoesNotAllocate)
     }
 
     EXPECT_NE (litCell (ed), -1);
+}
+
+//==============================================================================
+namespace
+{
+constexpr int samplesPerTick = 384; // 8 ms at 48 kHz
+
+void setNormalised (ProcessorHarness& h, const char* id, float value)
+{
+    auto* p = h.processor().parameters.getParameter (id);
+    ASSERT_NE (p, nullptr) << id;
+    p->setValueNotifyingHost (value);
+}
+
+/** The editor as a host's window shows it: only the areas it asked to repaint are painted
+    again, over what was there. */
+struct ScreenModel
+{
+    explicit ScreenModel (Editor& e) :
+        editor (e), screen (juce::Image::ARGB, e.getWidth(), e.getHeight(), true)
+    {
+        juce::Graphics g (screen);
+        editor.paintEntireComponent (g, true);
+    }
+
+    void repaint (const std::vector<juce::Rectangle<int>>& areas)
+    {
+        juce::Graphics g (screen);
+
+        for (const auto& area : areas)
+        {
+            g.saveState();
+            g.reduceClipRegion (area);
+            editor.paintEntireComponent (g, true);
+            g.restoreState();
+        }
+    }
+
+    /** Pixels where the screen differs from a full repaint of the editor now. Painting under a
+        clip rounds the glow of a box's edge by one level here and there, so a pixel counts as
+        stale from a difference of three levels in a channel. */
+    int stalePixels() const
+    {
+        juce::Image full (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        {
+            juce::Graphics g (full);
+            editor.paintEntireComponent (g, true);
+        }
+
+        const juce::Image::BitmapData a (full, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (screen, juce::Image::BitmapData::readOnly);
+        const auto apart = [] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q) > 2; };
+        int stale = 0;
+
+        for (int y = 0; y < full.getHeight(); ++y)
+        {
+            for (int x = 0; x < full.getWidth(); ++x)
+            {
+                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+                stale += apart (p.getRed(), q.getRed()) || apart (p.getGreen(), q.getGreen()) || apart (p.getBlue(), q.getBlue())
+                                 || apart (p.getAlpha(), q.getAlpha())
+                             ? 1
+                             : 0;
+            }
+        }
+
+        return stale;
+    }
+
+    Editor& editor;
+    juce::Image screen;
+};
+} // namespace
+
+TEST (EditorTimerIdle, NothingIsRepaintedOnceTheWindowHasSettled)
+{
+    // Silence keeps arriving (a host's stopped transport) with the window fully settled.
+    TimerRig rig;
+    const std::vector<float> silence (samplesPerTick, 0.0f);
+
+    for (int tick = 0; tick < 1200; ++tick) // longer than the detection display's 1024 steps
+    {
+        rig.h.process ({ silence });
+        rig.tick();
+    }
+
+    int repainted = 0;
+
+    for (int tick = 0; tick < 250; ++tick)
+    {
+        rig.h.process ({ silence });
+        rig.tick();
+        repainted += (int) rig.recorder->areas.size();
+    }
+
+    EXPECT_EQ (repainted, 0);
+    EXPECT_GT (rig.ed().*A::historyWritePos, 0); // the frames did arrive
+}
+
+TEST (EditorTimerIdle, AHitKeepsTheDisplayRepaintingUntilItHasScrolledOut)
+{
+    // The same input into a second processor, read directly: the frames the display gets.
+    TimerRig rig;
+    ProcessorHarness reference (48000.0);
+    auto& ed = rig.ed();
+    std::vector<float> burst (corvane::historyFrameSamples * 4, 0.0f);
+    corvane::test::addNoiseBurst (burst, 10, 0.8f, 0.002f, 48000.0);
+    const std::vector<float> silence (corvane::historyFrameSamples, 0.0f);
+
+    // One frame per tick; the detector's envelope takes a while to reach exact zero.
+    constexpr int ticks = 2500;
+    std::vector<corvane::HitHistoryFrame> frames;
+    std::vector<int> repaintedAt;
+
+    for (int tick = 0; tick < ticks; ++tick)
+    {
+        const auto chunk = tick < 4 ? std::vector<float> (burst.begin() + tick * corvane::historyFrameSamples,
+                                                          burst.begin() + (tick + 1) * corvane::historyFrameSamples)
+                                    : silence;
+        rig.h.process ({ chunk });
+        reference.process ({ chunk });
+        corvane::HitHistoryFrame f[4];
+        ASSERT_EQ (reference.processor().readHitHistory (f, 4), 1);
+        frames.push_back (f[0]);
+        rig.tick();
+
+        if (rig.repaints (ed.*A::detailViewBounds) > 0)
+            repaintedAt.push_back (tick);
+    }
+
+    // The last frame unlike the steady silence at the end, and the step that pushed it out.
+    const auto& steady = frames.back();
+    int lastDifferent = -1;
+
+    for (int i = 0; i < ticks; ++i)
+        if (frames[(size_t) i].level != steady.level || frames[(size_t) i].hit != steady.hit || frames[(size_t) i].fired)
+            lastDifferent = i;
+
+    ASSERT_GE (lastDifferent, 0);
+    ASSERT_LT (lastDifferent + 1024, ticks - 100) << "silence did not settle in time";
+    ASSERT_FALSE (repaintedAt.empty());
+    EXPECT_EQ (repaintedAt.front(), 0);
+    EXPECT_EQ (repaintedAt.back(), lastDifferent + 1024);
+    EXPECT_EQ ((int) repaintedAt.size(), lastDifferent + 1024 + 1); // every tick until then
+}
+
+TEST (EditorTimerIdle, AChangedValueRepaintsTheRegionThatShowsIt)
+{
+    // Host automation moves parameters without the window: each change shows on the next tick.
+    struct Case
+    {
+        const char* id;
+        juce::Rectangle<int> Editor::*region;
+    };
+    const Case cases[] = {
+        { "rrMode", A::settingsPanelBounds },      { "rrReset", A::settingsPanelBounds },
+        { "phaseInvert", A::settingsPanelBounds }, { "inputHPF", A::settingsPanelBounds },
+        { "inputLPF", A::settingsPanelBounds },    { "detail", A::detailViewBounds },
+        { "sensitivity", A::detailViewBounds },    { "retrigger", A::detailViewBounds },
+        { "velocityCurve", A::gridBounds },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        TimerRig rig;
+        auto& ed = rig.ed();
+        rig.tick();
+        rig.tick();
+        ASSERT_TRUE (rig.recorder->areas.empty());
+
+        const auto* p = rig.h.processor().parameters.getParameter (c.id);
+        setNormalised (rig.h, c.id, p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        rig.tick();
+        EXPECT_EQ (rig.repaints (ed.*c.region), 1);
+        rig.tick();
+        EXPECT_TRUE (rig.recorder->areas.empty());
+    }
+
+    // New preview points with the same count: only the settings panel shows them.
+    TimerRig rig;
+    auto& ed = rig.ed();
+    corvane::test::TempFolder folder;
+    ASSERT_TRUE (rig.h.processor().loadSampleFiles ({ corvane::test::writeConstantWav (folder, "a.wav", 0.5f, 4800) }));
+    rig.tick();
+    ASSERT_EQ (ed.*A::onsetPreviewCount, 256);
+    ASSERT_TRUE (rig.h.processor().loadSampleFiles ({ corvane::test::writeConstantWav (folder, "b.wav", 0.25f, 4800) }));
+    rig.tick();
+    EXPECT_EQ (ed.*A::onsetPreviewCount, 256);
+    EXPECT_EQ (rig.repaints (ed.*A::onsetPreviewBox), 0);
+    EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 1);
+    rig.tick();
+    EXPECT_EQ (rig.repaints (ed.*A::settingsPanelBounds), 0);
+}
+
+TEST (EditorTimerIdle, HeldBarUnderAStillPeakMarkerIsNotRepainted)
+{
+    TimerRig rig;
+    auto& ed = rig.ed();
+    rig.feedLevel (0.5f, samplesPerTick);
+    rig.tick();
+    rig.feedLevel (0.01f, samplesPerTick); // the input drops: the marker shows over the held bar
+    rig.tick();
+    ASSERT_EQ (ed.*A::inputPeakAlpha, 1.0f);
+    EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 1);
+
+    for (int tick = 2; tick <= 14; ++tick) // the rest of the 14 hold ticks: bar and marker still
+    {
+        rig.tick();
+        EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 0) << tick;
+    }
+
+    rig.tick(); // the bar starts to fall
+    EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 1);
+}
+
+TEST (EditorTimerIdle, RepaintedAreasKeepThePictureOfAFullRepaint)
+{
+    // A session's worth of changes from the audio, the host and the window itself; after every
+    // tick, the screen built from the requested repaints alone matches a full repaint.
+    TimerRig rig;
+    auto& ed = rig.ed();
+    corvane::test::TempFolder folder;
+    ASSERT_TRUE (rig.h.processor().loadSampleFiles ({ corvane::test::writeConstantWav (folder, "Kick_V1.wav", 0.3f, 2400),
+                                                      corvane::test::writeConstantWav (folder, "Kick_V2.wav", 0.6f, 2400) }));
+
+    ScreenModel model (ed);
+    const std::vector<float> silence (samplesPerTick, 0.0f);
+    std::vector<float> hit (samplesPerTick, 0.0f);
+    corvane::test::addNoiseBurst (hit, 20, 0.9f, 0.004f, 48000.0);
+
+    const std::vector<std::pair<int, std::function<void()>>> events = {
+        { 5, [&] { setNormalised (rig.h, "rrMode", 0.5f); } },
+        { 9, [&] { setNormalised (rig.h, "inputHPF", 0.3f); } },
+        { 12, [&] { setNormalised (rig.h, "detail", 0.2f); } },
+        { 20, [&] { ed.*A::selectedKnob = &(ed.*A::levelingKnob); } },
+        { 31, [&] { setNormalised (rig.h, "phaseInvert", 1.0f); } },
+        { 40, [&] { setNormalised (rig.h, "velocityCurve", 0.8f); } },
+        { 47, [&] { setNormalised (rig.h, "mix", 0.25f); } },
+        { 55, [&] { setNormalised (rig.h, "retrigger", 0.9f); } },
+        { 70, [&] { ed.*A::selectedKnob = nullptr; } },
+        { 90, [&] { setNormalised (rig.h, "bypass", 1.0f); } },
+        { 110, [&] { setNormalised (rig.h, "bypass", 0.0f); } },
+        { 120, [&] { ed.*A::aboutOpen = true; } },
+        { 150, [&] { ed.*A::aboutOpen = false; } },
+        { 175, [&] { setNormalised (rig.h, "inputLPF", 0.1f); setNormalised (rig.h, "sensitivity", 0.9f); } },
+    };
+
+    int staleTicks = 0;
+
+    for (int tick = 0; tick < 200; ++tick)
+    {
+        rig.recorder->areas.clear();
+
+        for (const auto& [at, action] : events)
+            if (at == tick)
+                action();
+
+        rig.h.process ({ tick % 25 == 3 && tick < 160 ? hit : silence });
+        A::tick (ed);
+        model.repaint (rig.recorder->areas);
+
+        if (const auto stale = model.stalePixels(); stale > 0 && ++staleTicks <= 5)
+            ADD_FAILURE() << "tick " << tick << ": " << stale << " pixels not repainted";
+    }
+
+    EXPECT_EQ (staleTicks, 0);
 }

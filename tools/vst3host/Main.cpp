@@ -1,5 +1,6 @@
-// corvane-vst3host: loads a VST3 bundle headless, the way a DAW does, to check or render it.
+// corvane-vst3host: loads a VST3 bundle the way a DAW does, headless to check or render it, or with its window.
 #include "HostSession.h"
+#include "WindowSession.h"
 
 #include <iostream>
 
@@ -13,6 +14,7 @@ void printUsage()
                  "  corvane-vst3host validate <bundle>\n"
                  "  corvane-vst3host render <bundle> <in.wav> <out.wav> [--rate R] [--block N] [--state file]\n"
                  "  corvane-vst3host state-roundtrip <bundle> [--state file]\n"
+                 "  corvane-vst3host window <bundle> [--input drums|silence]   (commands on stdin: open, close, usage, quit)\n"
                  "A state file holds the plug-in's own block (\"VC2!\"...), with or without the wrapper's trailer.\n";
 }
 
@@ -230,6 +232,12 @@ int main (int argc, char* argv[])
 
     if (command == "state-roundtrip")
         return stateRoundTrip (args);
+
+    if (command == "window" && args.size() >= 2)
+        return corvane::host::runWindowSession (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
+                                                optionValue (args, "--input", "drums") == "silence"
+                                                    ? corvane::host::SessionInput::silence
+                                                    : corvane::host::SessionInput::drums);
 
     printUsage();
     return 2;
