@@ -41,8 +41,7 @@ inline const juce::Array<juce::File>& sampleFiles()
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < frames; ++i)
-                    audio.setSample (c, i, (0.2f + 0.2f * (float) layer) * (float) std::exp (-i / (0.3 * benchRate))
-                                               * (float) std::sin (0.01 * i * (1 + c)));
+                    audio.setSample (c, i, (0.2f + 0.2f * (float) layer) * (float) std::exp (-i / (0.3 * benchRate)) * (float) std::sin (0.01 * i * (1 + c)));
 
             file.deleteFile();
             std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
@@ -118,7 +117,8 @@ inline int activeVoices (const NewProjectAudioProcessor& processor)
 class BlockFeeder
 {
 public:
-    BlockFeeder (NewProjectAudioProcessor& p, int blockSizeToUse) : processor (p), blockSize (blockSizeToUse), buffer (2, blockSizeToUse) {}
+    BlockFeeder (NewProjectAudioProcessor& p, int blockSizeToUse) :
+        processor (p), blockSize (blockSizeToUse), buffer (2, blockSizeToUse) {}
 
     void processSignal (const std::vector<float>& signal, std::size_t& position)
     {

@@ -251,7 +251,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
         return out;
     }
 
-    const detail::ResampleLayout layout { ratio, n, m };
+    const detail::ResampleLayout layout{ ratio, n, m };
 
 #if defined(CORVANE_RESAMPLE_AVX2)
     if (detail::divisionFreeFormHolds (ratio) && detail::cpuHasAvx2AndFma())
