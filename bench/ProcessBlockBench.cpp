@@ -1,82 +1,15 @@
 // processBlock cost per input sample at 48 kHz: silence, and a dense drum track that keeps
 // all 16 voices busy, for mono and stereo input and several block sizes.
 
-#include "PluginProcessor.h"
+#include "BlockScenarios.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cmath>
 #include <malloc.h>
 
 namespace
 {
-constexpr double benchRate = 48000.0;
-
-void initialiseJuce()
-{
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
-
-/** Four velocity layers of one-second stereo samples, written once into a temp folder. */
-const juce::Array<juce::File>& sampleFiles()
-{
-    static const juce::Array<juce::File> files = []
-    {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-bench-samples");
-        folder.createDirectory();
-        juce::Array<juce::File> list;
-        juce::WavAudioFormat wav;
-
-        for (int layer = 0; layer < 4; ++layer)
-        {
-            auto file = folder.getChildFile ("bench_v" + juce::String (layer + 1) + ".wav");
-            const int frames = (int) benchRate;
-            juce::AudioBuffer<float> audio (2, frames);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < frames; ++i)
-                    audio.setSample (c, i, (0.2f + 0.2f * (float) layer) * (float) std::exp (-i / (0.3 * benchRate))
-                                               * (float) std::sin (0.01 * i * (1 + c)));
-
-            file.deleteFile();
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
-                                                                                  benchRate, 2, 32, {}, 0));
-            writer->writeFromAudioSampleBuffer (audio, 0, frames);
-            list.add (file);
-        }
-
-        return list;
-    }();
-
-    return files;
-}
-
-/** Ten seconds of decaying noise hits every 50 ms with varying strength. */
-std::vector<float> drumTrack()
-{
-    const int length = (int) (benchRate * 10.0);
-    std::vector<float> signal ((size_t) length, 0.0f);
-    std::uint32_t seed = 12345;
-    const int spacing = (int) (benchRate * 0.05);
-
-    for (int start = spacing, n = 0; start < length; start += spacing, ++n)
-    {
-        const float peak = 0.3f + 0.6f * (float) ((n * 7) % 10) / 10.0f;
-
-        for (int i = 0; i < (int) (benchRate * 0.03) && start + i < length; ++i)
-        {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            const float noise = (float) seed / 4294967295.0f * 2.0f - 1.0f;
-            signal[(size_t) (start + i)] += peak * (float) std::exp (-i / (benchRate * 0.006)) * noise;
-        }
-    }
-
-    return signal;
-}
+using namespace benchscenarios;
 
 void runProcessBlock (benchmark::State& state, bool dense)
 {

@@ -21,6 +21,9 @@ void makeFinite (juce::AudioBuffer<float>& audio)
     {
         auto* x = audio.getWritePointer (ch);
 
+        if (corvane::allWithinMagnitude (x, audio.getNumSamples(), maxSampleMagnitude))
+            continue;
+
         for (int i = 0; i < audio.getNumSamples(); ++i)
             if (! (std::abs (x[i]) <= maxSampleMagnitude))
                 x[i] = std::isnan (x[i]) || std::isinf (x[i]) ? 0.0f : std::copysign (maxSampleMagnitude, x[i]);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace
@@ -130,6 +132,168 @@ TEST (Resampling, EverySampleMatchesDoublePositionsAndSinglePrecisionBlend)
         EXPECT_EQ (mismatches, 0) << c.frames << " frames " << r[0] << " -> " << r[1];
     }
 }
+
+namespace
+{
+/** The resampler exactly as described, one sample at a time, with nothing shared or reordered. */
+juce::AudioBuffer<float> plainResample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
+{
+    const double ratio = targetRate / sourceRate;
+    const int n = source.getNumSamples();
+    const int m = std::max (1, (int) std::round ((double) n * ratio));
+    juce::AudioBuffer<float> out (source.getNumChannels(), m);
+
+    for (int ch = 0; ch < source.getNumChannels(); ++ch)
+    {
+        const float* x = source.getReadPointer (ch);
+
+        for (int k = 0; k < m; ++k)
+        {
+            const double pos = (double) k / ratio;
+            const int i0 = (int) std::clamp ((long long) pos, 0LL, (long long) n - 1);
+            const int i1 = std::min (i0 + 1, n - 1);
+            const float frac = (float) (pos - i0);
+            out.setSample (ch, k, (x[i1] - x[i0]) * frac + x[i0]);
+        }
+    }
+
+    return out;
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+/** Common conversions both ways, rates a fraction of a hertz apart, ratios near 1, 2, 1/2 and
+    far beyond, and seeded random rates. */
+std::vector<std::pair<double, double>> resamplingRatePairs()
+{
+    std::vector<std::pair<double, double>> pairs = {
+        { 44100.0, 48000.0 },
+        { 48000.0, 44100.0 },
+        { 22050.0, 96000.0 },
+        { 96000.0, 22050.0 },
+        { 44100.0, 192000.0 },
+        { 192000.0, 44100.0 },
+        { 8000.0, 48000.0 },
+        { 48000.0, 8000.0 },
+        { 11025.0, 44100.0 },
+        { 32000.0, 44100.0 },
+        { 88200.0, 96000.0 },
+        { 96000.0, 88200.0 },
+        { 48000.0, 48000.6 },
+        { 48000.6, 48000.0 },
+        { 44099.7, 48000.3 },
+        { 12345.678, 9876.54 },
+        { 24000.0, 48000.0 },
+        { 48000.0, 24000.0 },
+        { 47999.0, 96001.0 },
+        { 96001.0, 47999.0 },
+        { 4000.0, 384000.0 },
+        { 384000.0, 4000.0 },
+        { 1.0, 3.0 },
+        { 3.0, 1.0 },
+    };
+
+    std::mt19937 rng (2024);
+    std::uniform_real_distribution<double> rate (4000.0, 384000.0);
+
+    for (int i = 0; i < 40; ++i)
+        pairs.emplace_back (rate (rng), rate (rng));
+
+    return pairs;
+}
+} // namespace
+
+TEST (Resampling, MatchesThePlainFormBitForBitOverManyRatesAndLengths)
+{
+    // Every length from 1 to 70 takes each path of the blocked forms, their tails and the
+    // clamped end; the long ones run through many blocks and positions far from zero.
+    std::vector<int> lengths;
+
+    for (int n = 1; n <= 70; ++n)
+        lengths.push_back (n);
+
+    for (int n : { 127, 255, 256, 257, 1000, 4097, 44100 })
+        lengths.push_back (n);
+
+    for (const auto& [from, to] : resamplingRatePairs())
+        for (int n : lengths)
+        {
+            const auto source = noiseBuffer (3, n, (std::uint32_t) n);
+            EXPECT_TRUE (sameBits (corvane::resampleBuffer (source, from, to), plainResample (source, from, to)))
+                << n << " frames " << from << " -> " << to;
+        }
+}
+
+TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
+{
+    // The dispatcher picks one form per machine; the others must give the same bits where
+    // they run, so each is held against the plain form here.
+    using Kernel = void (*) (const float* const*, float* const*, int, const corvane::detail::ResampleLayout&);
+    std::vector<std::pair<const char*, Kernel>> kernels = { { "baseline", corvane::detail::resampleBaseline } };
+#if defined(CORVANE_RESAMPLE_AVX2)
+    if (corvane::detail::cpuHasAvx2AndFma())
+        kernels.emplace_back ("avx2", corvane::detail::resampleAvx2);
+#endif
+
+    for (const auto& [name, kernel] : kernels)
+        for (const auto& [from, to] : resamplingRatePairs())
+            for (int n : { 1, 2, 7, 9, 17, 31, 300, 2049, 50000 })
+            {
+                const auto source = noiseBuffer (2, n, (std::uint32_t) n + 5);
+                const auto expected = plainResample (source, from, to);
+                juce::AudioBuffer<float> out (2, expected.getNumSamples());
+                kernel (source.getArrayOfReadPointers(), out.getArrayOfWritePointers(), 2,
+                        { to / from, n, expected.getNumSamples() });
+                EXPECT_TRUE (sameBits (out, expected)) << name << " " << n << " frames " << from << " -> " << to;
+            }
+}
+
+#if defined(CORVANE_RESAMPLE_AVX2)
+TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
+{
+    // A position one ulp off rarely shows in the float output, so the quotients are checked
+    // themselves: every k up to 2^18 and spot checks up to 2^31, for each rate pair.
+    if (! corvane::detail::cpuHasAvx2AndFma())
+        GTEST_SKIP() << "no AVX2 with FMA on this machine";
+
+    std::vector<double> k;
+
+    for (int i = 0; i < (1 << 18); ++i)
+        k.push_back (i);
+
+    std::mt19937 rng (7);
+    std::uniform_int_distribution<int> anywhere (0, std::numeric_limits<int>::max());
+
+    for (int i = 0; i < (1 << 16); ++i)
+        k.push_back (anywhere (rng));
+
+    std::vector<double> quotients (k.size());
+
+    for (const auto& [from, to] : resamplingRatePairs())
+    {
+        const double ratio = to / from;
+        ASSERT_TRUE (corvane::detail::divisionFreeFormHolds (ratio));
+        corvane::detail::divideWithoutDivision (k.data(), quotients.data(), (int) k.size(), ratio);
+        int mismatches = 0;
+
+        for (size_t i = 0; i < k.size(); ++i)
+            if (quotients[i] != k[i] / ratio)
+                ++mismatches;
+
+        EXPECT_EQ (mismatches, 0) << from << " -> " << to;
+    }
+}
+#endif
 
 TEST (Resampling, NonPositiveRatesReturnAnUnchangedCopy)
 {
@@ -259,4 +423,31 @@ TEST (OnsetPreview, BinKeepsTheFirstLargestChannelMeanClampedToUnit)
     EXPECT_EQ (points[1], 1.0f);
     EXPECT_EQ (points[2], -1.0f);
     EXPECT_EQ (points[3], 0.0f);
+}
+
+TEST (SampleValues, AllWithinMagnitudeFindsOneBadValueAnywhere)
+{
+    // One bad value at each place the vector loop and its tail can meet it, in clean noise.
+    constexpr float limit = 1.0e6f;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), std::nextafter (limit, 2.0f * limit), -2.0f * limit };
+
+    for (int count : { 1, 3, 15, 16, 17, 33, 100 })
+    {
+        auto clean = noiseBuffer (1, count, (std::uint32_t) count);
+        clean.setSample (0, count / 2, limit);
+        clean.setSample (0, 0, -limit);
+        EXPECT_TRUE (corvane::allWithinMagnitude (clean.getReadPointer (0), count, limit)) << count;
+
+        for (int at : { 0, count / 2, count - 1, std::min (15, count - 1), std::min (16, count - 1) })
+            for (float value : bad)
+            {
+                auto dirty = clean;
+                dirty.setSample (0, at, value);
+                EXPECT_FALSE (corvane::allWithinMagnitude (dirty.getReadPointer (0), count, limit))
+                    << value << " at " << at << " of " << count;
+            }
+    }
+
+    EXPECT_TRUE (corvane::allWithinMagnitude (nullptr, 0, limit));
 }
