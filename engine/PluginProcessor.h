@@ -201,6 +201,9 @@ private:
     void updateOnsetPreview (const std::vector<LoadedSampleEntry>&);
     void buildAndPublish (std::vector<LoadedSampleEntry>&);
 
+    // Saved state (SavedState.cpp)
+    void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
+
     // Feeds (EditorFeeds.cpp)
     forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
     void pushHistoryFrame (float level, bool hit, float velocity, float position,
