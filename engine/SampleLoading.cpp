@@ -4,7 +4,7 @@
 #include "WavHeaderScreen.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace
@@ -52,17 +52,18 @@ bool readerWritesEverySample (const juce::AudioFormatReader& reader)
     framework) blocks until something writes to it, and a device may never end. */
 bool isRegularFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.existsAsFile();
-   #else
+#else
     struct stat info;
     return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+#endif
 }
 
 bool someFormatTakesTheName (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f) { return f->canHandleFile (file); });
+    return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f)
+                        { return f->canHandleFile (file); });
 }
 } // namespace
 

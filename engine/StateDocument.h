@@ -71,7 +71,8 @@ private:
         juce::String name, value;
     };
 
-    explicit StateDocument (const juce::String& t) : text (t), input (text.getCharPointer()) {}
+    explicit StateDocument (const juce::String& t) :
+        text (t), input (text.getCharPointer()) {}
 
     /** Our states are an XML declaration and elements with attributes. The framework's parser
         loops forever on a processing instruction inside an element that text follows

@@ -17,8 +17,7 @@ juce::String dump (const juce::XmlElement& e)
     juce::String out = "<" + e.getTagName();
 
     for (int i = 0; i < e.getNumAttributes(); ++i)
-        out << " " << e.getAttributeName (i) << "=" << juce::String::toHexString (e.getAttributeValue (i).toRawUTF8(),
-                                                                                    (int) e.getAttributeValue (i).getNumBytesAsUTF8());
+        out << " " << e.getAttributeName (i) << "=" << juce::String::toHexString (e.getAttributeValue (i).toRawUTF8(), (int) e.getAttributeValue (i).getNumBytesAsUTF8());
 
     out << ">";
 
@@ -111,7 +110,10 @@ TEST (StateDocument, IncompleteOrUnsafeTextIsRefusedAsAWhole)
         { "a document type", "<!DOCTYPE P [<!ENTITY e \"v\">]><P a=\"&e;\"/>", true },
         { "markup read out of an unknown entity", "<P>&<Q/>;</P>", true },
         { "a repeated name with a reference", "<P a=\"x\" a=\"&amp;\"/>", true },
-        { "257 attributes", "<P" + [] { juce::String s; for (int i = 0; i < 257; ++i) s << " a" << i << "=\"\""; return s; }() + "/>", true },
+        { "257 attributes", "<P" + []
+                                { juce::String s; for (int i = 0; i < 257; ++i) s << " a" << i << "=\"\""; return s; }() +
+                                "/>",
+          true },
         { "65 levels", juce::String::repeatedString ("<a>", 65) + juce::String::repeatedString ("</a>", 65), true },
     };
 
@@ -133,8 +135,7 @@ TEST (StateDocument, IncompleteOrUnsafeTextIsRefusedAsAWhole)
 
 TEST (StateDocument, EveryCutOfAStateBeforeItsLastCharacterIsRefused)
 {
-    const auto body = juce::String ("<PARAMETERS selectedSampleFiles=\"/s/a &amp; b.wav&#10;/s/c.wav\" lastDirectory=\"/s\">")
-                      + "<PARAM id=\"detail\" value=\"0.5\"/><PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>";
+    const auto body = juce::String ("<PARAMETERS selectedSampleFiles=\"/s/a &amp; b.wav&#10;/s/c.wav\" lastDirectory=\"/s\">") + "<PARAM id=\"detail\" value=\"0.5\"/><PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>";
     const auto text = declaration + body;
 
     for (int length = 0; length < text.length(); ++length)
