@@ -81,6 +81,40 @@ void blockArgs (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_ProcessBlockSilence)->Apply (blockArgs);
 BENCHMARK (BM_ProcessBlockDense16Voices)->Apply (blockArgs);
 
+/** The input filters over a block of clean input, with and without the guard that turns
+    non-finite samples into silence: the guard's own cost per input sample. */
+void BM_InputFiltersWithGuard (benchmark::State& state)
+{
+    const bool guarded = state.range (0) != 0;
+    const auto track = drumTrack();
+    corvane::Biquad highPass, lowPass;
+    highPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeHighPass (benchRate, 20.0f));
+    lowPass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeLowPass (benchRate, 20000.0f));
+    constexpr int blockSize = 512;
+    size_t position = 0;
+    float peak = 0.0f;
+
+    for (auto _ : state)
+    {
+        const float* in = track.data() + position;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float x = guarded ? corvane::usableInputSample (in[i]) : in[i];
+            peak = std::max (peak, std::abs (x));
+            benchmark::DoNotOptimize (lowPass.process (highPass.process (x)));
+        }
+
+        position = (position + blockSize) % (track.size() - blockSize);
+    }
+
+    benchmark::DoNotOptimize (peak);
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_InputFiltersWithGuard)->Arg (0)->Arg (1)->ArgName ("guarded");
+
 /** Bytes one processor instance holds without samples: the object plus what it allocates. */
 void BM_ProcessorInstanceMemory (benchmark::State& state)
 {

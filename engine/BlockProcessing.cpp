@@ -39,11 +39,11 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 
     for (int c = 0; c < 2; ++c)
     {
-        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, 1800.0f));
+        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (1800.0f, sampleRate)));
         detectionFilters[c].reset();
-        inputHighPass[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, 20.0f));
+        inputHighPass[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (20.0f, sampleRate)));
         inputHighPass[c].reset();
-        inputLowPass[c].setCoefficients (*Coefficients::makeLowPass (sampleRate, 20000.0f));
+        inputLowPass[c].setCoefficients (*Coefficients::makeLowPass (sampleRate, corvane::designableFrequency (20000.0f, sampleRate)));
         inputLowPass[c].reset();
     }
 
@@ -208,7 +208,7 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
     if (std::abs (s.highPassHz - currentHighPassHz) > filterRedesignHz)
     {
         currentHighPassHz = s.highPassHz;
-        const auto c = Coefficients::makeHighPass (currentSampleRate, currentHighPassHz);
+        const auto c = Coefficients::makeHighPass (currentSampleRate, corvane::designableFrequency (currentHighPassHz, currentSampleRate));
         inputHighPass[0].setCoefficients (*c);
         inputHighPass[1].setCoefficients (*c);
     }
@@ -216,7 +216,7 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
     if (std::abs (s.lowPassHz - currentLowPassHz) > filterRedesignHz)
     {
         currentLowPassHz = s.lowPassHz;
-        const auto c = Coefficients::makeLowPass (currentSampleRate, currentLowPassHz);
+        const auto c = Coefficients::makeLowPass (currentSampleRate, corvane::designableFrequency (currentLowPassHz, currentSampleRate));
         inputLowPass[0].setCoefficients (*c);
         inputLowPass[1].setCoefficients (*c);
     }
@@ -350,7 +350,7 @@ float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int sta
 
         for (int c = 0; c < numInputs; ++c)
         {
-            const float x = in[c][start + i];
+            const float x = corvane::usableInputSample (in[c][start + i]);
             inputPeak = std::max (inputPeak, std::abs (x));
             const float y = lowPass[c].process (highPass[c].process (x));
             filtered[c] = y;

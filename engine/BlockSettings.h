@@ -180,6 +180,28 @@ inline int lookAheadSamplesFor (double sampleRate) noexcept
     return std::clamp (juce::roundToInt (sampleRate * 0.01), 1, 8192);
 }
 
+/** The frequency a filter is designed at: the cutoff, held below the Nyquist frequency. The
+    framework's second-order designs turn unstable at or above it (a 20 kHz low-pass at 32 kHz
+    runs away to NaN); 49 % of the rate keeps the poles well inside the unit circle and stays
+    above every cutoff the parameters reach from 44.1 kHz up, so those designs are unchanged. */
+inline float designableFrequency (float hz, double sampleRate) noexcept
+{
+    constexpr double highestFractionOfRate = 0.49;
+    return std::min (hz, (float) (sampleRate * highestFractionOfRate));
+}
+
+/** Magnitude above which an input sample is a fault, not a signal: 10^30 is far beyond any
+    recording and far below where the filters' sums could overflow to infinity. */
+constexpr float maxInputMagnitude = 1.0e30f;
+
+/** An input sample as the engine takes it: NaN, infinities and absurd magnitudes read as
+    silence. Once inside, one would stay in the filters' state and turn every later output
+    sample into NaN; every other value passes unchanged. */
+inline float usableInputSample (float x) noexcept
+{
+    return std::abs (x) <= maxInputMagnitude ? x : 0.0f;
+}
+
 /** Warm-up after a transport reset: 30 ms of eased thresholds. */
 inline int warmUpSamplesFor (float rate) noexcept
 {

@@ -204,6 +204,9 @@ private:
     void retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore);
     bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load() != epoch; }
 
+    // Saved state (SavedState.cpp)
+    void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
+
     // Feeds (EditorFeeds.cpp)
     forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
     void pushHistoryFrame (float level, bool hit, float velocity, float position,

@@ -3,6 +3,10 @@
 #include "SampleNameTags.h"
 #include "WavHeaderScreen.h"
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 // A sample longer than this (in frames times channels, about 512 MB of floats) is refused
@@ -45,6 +49,24 @@ bool readerWritesEverySample (const juce::AudioFormatReader& reader)
 {
     const auto bits = reader.bitsPerSample;
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+/** Only a regular file is ever opened: opening a named pipe (which "exists as a file" to the
+    framework) blocks until something writes to it, and a device may never end. */
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+bool someFormatTakesTheName (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f)
+                        { return f->canHandleFile (file); });
 }
 } // namespace
 
@@ -107,7 +129,7 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
                                                  const juce::File& file,
                                                  std::vector<LoadedSampleEntry>& entries) const
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! someFormatTakesTheName (formats, file) || ! isRegularFile (file))
         return false;
 
     if (juce::FileInputStream header (file); ! header.openedOk() || ! corvane::wavHeaderIsSafeToRead (header))

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using corvane::test::ProcessorHarness;
 
@@ -354,5 +361,263 @@ TEST (HostileInput, AWavWhoseMetadataChunkClaimsMoreThanTheFileHoldsIsRefused)
         ASSERT_TRUE (wav.replaceWithData (bytes.getData(), bytes.getSize()));
 
         EXPECT_EQ (h.processor().loadSampleFile (wav), c.loads) << c.id << " " << c.claimed;
+    }
+}
+
+namespace
+{
+/** A drum track: noise hits of varying strength every 150 ms. */
+std::vector<float> drumTrack (double rate, double seconds)
+{
+    std::vector<float> track ((size_t) (rate * seconds), 0.0f);
+    const int spacing = (int) (rate * 0.15);
+
+    for (int k = 0, start = spacing / 3; start < (int) track.size(); ++k, start += spacing)
+        corvane::test::addNoiseBurst (track, start, 0.3f + 0.1f * (float) (k % 6), 0.02f, rate, (std::uint32_t) (k + 1));
+
+    return track;
+}
+
+/** A processor at the rate with a drum sample loaded (a sample of its own rate, so no resampling). */
+struct LoadedHarness
+{
+    explicit LoadedHarness (double rate, int inputs = 1) : harness (rate, inputs)
+    {
+        sample = folder.file ("hit.wav");
+        EXPECT_TRUE (corvane::test::writeAudioFile (sample, corvane::test::drumSampleBuffer (1, (int) (rate * 0.05), 0.8f, rate), rate));
+        EXPECT_TRUE (harness.processor().loadSampleFile (sample));
+    }
+
+    corvane::test::TempFolder folder;
+    juce::File sample;
+    ProcessorHarness harness;
+};
+
+void expectSameBits (const corvane::test::Signal& output, const corvane::test::Signal& expected)
+{
+    ASSERT_EQ (output.size(), expected.size());
+
+    for (size_t c = 0; c < output.size(); ++c)
+    {
+        ASSERT_EQ (output[c].size(), expected[c].size());
+        const auto differs = std::mismatch (output[c].begin(), output[c].end(), expected[c].begin(),
+                                            [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; });
+        ASSERT_TRUE (differs.first == output[c].end())
+            << "channel " << c << ", sample " << (differs.first - output[c].begin()) << ": " << *differs.first
+            << " instead of " << *differs.second;
+    }
+}
+} // namespace
+
+TEST (HostileInput, LowSampleRatesKeepTheOutputFiniteAndTheDetectorWorking)
+{
+    // At these rates the default 20 kHz low-pass, and at the lowest the high-passes, lie at or
+    // above the Nyquist frequency.
+    const double rates[] = { 4000.0, 11025.0, 22050.0, 24000.0, 32000.0, 38000.0, 40000.0 };
+
+    struct Settings { const char* name; float highPass, lowPass; bool bandOpen; };
+    const Settings settings[] = { { "defaults", 20.0f, 20000.0f, true },
+                                  { "highest high-pass", 2000.0f, 20000.0f, true },
+                                  { "closed band", 2000.0f, 1000.0f, false } };
+
+    for (double rate : rates)
+    {
+        for (const auto& s : settings)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + s.name);
+            LoadedHarness loaded (rate);
+            auto& h = loaded.harness;
+            h.setParameter ("inputHPF", s.highPass);
+            h.setParameter ("inputLPF", s.lowPass);
+
+            const auto output = h.process ({ drumTrack (rate, 2.0) });
+            float peak = 0.0f;
+
+            for (const auto& channel : output)
+                for (float y : channel)
+                {
+                    ASSERT_TRUE (std::isfinite (y));
+                    peak = std::max (peak, std::abs (y));
+                }
+
+            EXPECT_LT (peak, 4.0f);
+
+            // Mix at 100 %: only the triggered samples sound, so sound means hits were found.
+            if (rate >= 11025.0 && s.bandOpen)
+            {
+                EXPECT_GT (peak, 0.05f);
+            }
+        }
+    }
+}
+
+TEST (HostileInput, ANonFiniteInputSamplePlaysAsSilenceAndTheInstanceKeepsWorking)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, std::numeric_limits<float>::max(), -1.0e35f };
+
+    struct Where { const char* name; int inputs; int channel; int at; int count; };
+    const Where places[] = {
+        { "mono, between hits", 1, 0, 4000, 1 },
+        { "mono, inside a hit", 1, 0, 2400 + 30, 1 },
+        { "stereo, right channel inside a hit", 2, 1, 9600 + 10, 1 },
+        { "mono, a whole block", 1, 0, 512 * 20, 512 },
+    };
+
+    for (const auto& where : places)
+    {
+        const auto clean = drumTrack (48000.0, 2.0);
+        corvane::test::Signal cleanInput ((size_t) where.inputs, clean);
+        auto silenced = cleanInput;
+        std::fill_n (silenced[(size_t) where.channel].begin() + where.at, where.count, 0.0f);
+
+        LoadedHarness reference (48000.0, where.inputs);
+        reference.harness.setParameter ("mix", 0.5f);
+        const auto expected = reference.harness.process (silenced);
+
+        for (float bad : badValues)
+        {
+            SCOPED_TRACE (juce::String (where.name) + ", " + juce::String (bad));
+            auto input = cleanInput;
+            std::fill_n (input[(size_t) where.channel].begin() + where.at, where.count, bad);
+
+            LoadedHarness loaded (48000.0, where.inputs);
+            loaded.harness.setParameter ("mix", 0.5f);
+            expectSameBits (loaded.harness.process (input), expected);
+        }
+    }
+}
+
+TEST (HostileInput, BypassPassesANonFiniteSampleThroughAndTheEngineResumesUntouched)
+{
+    // Bypass is a plain pass-through that touches no engine state, so it does not repair the
+    // signal: what comes in goes out, and processing resumes as if that block had been silent.
+    const auto track = drumTrack (48000.0, 1.0);
+    constexpr int block = 512, bypassedBlock = 10, badAt = bypassedBlock * block + 100;
+
+    const auto run = [&] (float valueAtBadSample)
+    {
+        LoadedHarness loaded (48000.0);
+        auto& h = loaded.harness;
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+
+        for (int b = 0; (b + 1) * block <= (int) track.size(); ++b)
+        {
+            h.setParameter ("bypass", b == bypassedBlock ? 1.0f : 0.0f);
+
+            for (int i = 0; i < block; ++i)
+            {
+                const int n = b * block + i;
+                buffer.setSample (0, i, n == badAt ? valueAtBadSample : track[(size_t) n]);
+                buffer.setSample (1, i, 0.0f);
+            }
+
+            h.processBlock (buffer);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+
+        return out;
+    };
+
+    const auto expected = run (0.0f);
+    const auto output = run (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_EQ (output.size(), expected.size());
+
+    for (size_t n = 0; n < output.size(); ++n)
+    {
+        if ((int) n == badAt)
+            EXPECT_TRUE (std::isnan (output[n]));
+        else
+            ASSERT_EQ (output[n], expected[n]) << "sample " << n;
+    }
+}
+
+TEST (HostileInput, ANamedPipeAmongTheSavedFilesIsNeverOpened)
+{
+    corvane::test::TempFolder folder;
+    const auto sample = corvane::test::writeConstantWav (folder, "snare.wav", 0.5f);
+    const auto pipeNamedAsAudio = folder.file ("kick.wav");
+    const auto pipeNamedOtherwise = folder.file ("notes.txt");
+
+    for (const auto& pipe : { pipeNamedAsAudio, pipeNamedOtherwise })
+        ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::MemoryBlock state;
+    {
+        ProcessorHarness source;
+        ASSERT_TRUE (source.processor().loadSampleFiles ({ sample }));
+        source.processor().getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("selectedSampleFiles", pipeNamedAsAudio.getFullPathName() + "\n" + pipeNamedOtherwise.getFullPathName()
+                                                      + "\n" + sample.getFullPathName());
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    }
+
+    ProcessorHarness h;
+    std::promise<void> finished;
+    auto done = finished.get_future();
+    std::thread restore ([&] { h.processor().setStateInformation (state.getData(), (int) state.getSize()); finished.set_value(); });
+
+    // A generous bound for a hang, not a speed check: opening a pipe blocks until it has a writer.
+    if (done.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        // Release the reader: a writer that opens and closes ends its wait, pipe after pipe.
+        do
+        {
+            for (const auto& pipe : { pipeNamedAsAudio, pipeNamedOtherwise })
+                if (const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close (fd);
+        } while (done.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready);
+
+        restore.join();
+        FAIL() << "the restore blocked on a named pipe";
+    }
+
+    restore.join();
+    EXPECT_EQ (h.processor().getLoadedFiles(), juce::Array<juce::File> { sample });
+}
+
+TEST (HostileInput, ANaNParameterValueFromAStateBecomesTheDefaultForHostTextAndTheNextSave)
+{
+    ProcessorHarness fresh;
+    juce::MemoryBlock defaults;
+    fresh.processor().getStateInformation (defaults);
+    const auto defaultXml = juce::AudioProcessor::getXmlFromBinary (defaults.getData(), (int) defaults.getSize());
+    ASSERT_NE (defaultXml, nullptr);
+
+    const char* const ids[] = { "detail", "sensitivity", "retrigger", "leveling", "mix", "output", "phaseInvert", "bypass",
+                                "velocityCurve", "rrMode", "rrReset", "inputHPF", "inputLPF" };
+
+    for (const char* spelling : { "nan", "NaN", "-nan" })
+    {
+        for (const char* id : ids)
+        {
+            SCOPED_TRACE (juce::String (id) + " = " + spelling);
+            auto xml = std::make_unique<juce::XmlElement> (*defaultXml);
+
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == id)
+                    param->setAttribute ("value", spelling);
+
+            juce::MemoryBlock hostile;
+            juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
+
+            ProcessorHarness h;
+            auto* parameter = h.processor().parameters.getParameter (id);
+            ASSERT_NE (parameter, nullptr);
+            parameter->setValueNotifyingHost (0.75f); // away from the default, so the restore must set it
+            h.processor().setStateInformation (hostile.getData(), (int) hostile.getSize());
+
+            const auto* reference = fresh.processor().parameters.getParameter (id);
+            EXPECT_EQ (parameter->getValue(), reference->getValue());
+            EXPECT_EQ (parameter->getCurrentValueAsText(), reference->getCurrentValueAsText());
+            EXPECT_EQ (h.getParameter (id), fresh.getParameter (id));
+
+            juce::MemoryBlock saved;
+            h.processor().getStateInformation (saved);
+            EXPECT_EQ (saved, defaults);
+        }
     }
 }

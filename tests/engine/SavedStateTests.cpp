@@ -330,3 +330,61 @@ TEST (SavedState, LastDirectoryIsRestoredThenReplacedByTheFirstLoadedFilesFolder
     EXPECT_EQ (f.processor().getLoadedFiles(), filesOf ({ quiet, loud }));
     EXPECT_EQ (f.processor().getLastDirectory(), quietFolder);
 }
+
+TEST (SavedState, AStateCutAnywhereBeforeItsEndChangesNothing)
+{
+    // The framework's lenient parser takes a text cut inside the root element's tags as a
+    // document without parameters, which would reset every parameter to its default.
+    StateFixture f;
+    ProcessorHarness source;
+    ASSERT_TRUE (source.processor().loadSampleFiles (filesOf ({ f.quiet, f.loud })));
+    source.setParameter ("mix", 0.6f);
+    source.setParameter ("detail", 0.2f);
+    source.setParameter ("rrMode", 2.0f);
+    const auto full = save (source.processor());
+    const auto* bytes = static_cast<const char*> (full.getData());
+
+    f.harness.setParameter ("mix", 0.3f);
+    const auto before = save (f.processor());
+    auto setBefore = f.processor().getLayerSet();
+    int accepted = 0;
+
+    // Every cut from the header to the last character of the text; the last byte is the zero.
+    for (size_t size = 9; size < full.getSize() - 1; ++size)
+    {
+        restore (f.processor(), juce::MemoryBlock (bytes, size));
+
+        if (save (f.processor()) != before || f.processor().getLayerSet() != setBefore)
+        {
+            ++accepted;
+            ADD_FAILURE() << "a cut after " << size << " bytes was restored: " << juce::String (bytes + 8, size - 8);
+            restore (f.processor(), before);
+            setBefore = f.processor().getLayerSet();
+        }
+    }
+
+    EXPECT_EQ (accepted, 0);
+
+    restore (f.processor(), juce::MemoryBlock (bytes, full.getSize() - 1)); // only the zero missing
+    EXPECT_EQ (save (f.processor()), full);
+}
+
+TEST (SavedState, AListOfAHundredThousandMissingFilesRestoresItsParametersAndTheFilesPresent)
+{
+    // Each line break is a character reference in the text, which the framework's parser alone
+    // reads in time quadratic in their number (45 s here).
+    StateFixture f;
+    juce::StringArray lines;
+
+    for (int i = 0; i < 100000; ++i)
+        lines.add (f.folder.file ("gone/take & hit " + juce::String (i) + ".wav").getFullPathName());
+
+    lines.add (f.loud.getFullPathName());
+    restore (f.processor(), stateBlock ({ { "selectedSampleFiles", lines.joinIntoString ("\n") }, { "lastDirectory", "/x" } }, 0.4f));
+
+    EXPECT_FLOAT_EQ (f.mix(), 0.4f);
+    EXPECT_EQ (f.processor().getLoadedFiles(), filesOf ({ f.loud }));
+    const auto xml = xmlOf (save (f.processor()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("selectedSampleFiles"), paths ({ f.loud }));
+}

@@ -1,8 +1,12 @@
 #include "BlockSettings.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using corvane::computeBlockSettings;
 using corvane::RawParameters;
@@ -165,4 +169,62 @@ TEST (BlockSettings, ParameterValuesAreClampedRoundedOrPassedRaw)
 
     p.output = -100.0f;
     EXPECT_EQ (computeBlockSettings (p, 44100.0, 441).outputGain, 0.0f);
+}
+
+namespace
+{
+/** Both poles of a second-order section inside the unit circle (the stability triangle). */
+bool isStable (const juce::dsp::IIR::Coefficients<float>& design)
+{
+    const float* c = design.getRawCoefficients();
+    const float a1 = c[3], a2 = c[4];
+    return std::abs (a2) < 1.0f && std::abs (a1) < 1.0f + a2;
+}
+} // namespace
+
+TEST (BlockSettings, FiltersAreDesignedBelowNyquistAndUnchangedFrom44100Up)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    // A 20 kHz low-pass at 32 kHz, as designed before the limit: it runs away.
+    EXPECT_FALSE (isStable (*Coefficients::makeLowPass (32000.0, 20000.0f)));
+
+    const double rates[] = { 2000.0, 4000.0, 8000.0, 11025.0, 22050.0, 24000.0, 32000.0, 38000.0, 40000.0,
+                             44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    // The parameters' range ends, the defaults and the detector's fixed high-pass.
+    const float cutoffs[] = { 20.0f, 1000.0f, 1800.0f, 2000.0f, 20000.0f };
+
+    for (double rate : rates)
+    {
+        for (float hz : cutoffs)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, cutoff " + juce::String (hz));
+            const float designed = corvane::designableFrequency (hz, rate);
+            EXPECT_LT (designed, rate * 0.5);
+            EXPECT_TRUE (isStable (*Coefficients::makeLowPass (rate, designed)));
+            EXPECT_TRUE (isStable (*Coefficients::makeHighPass (rate, designed)));
+
+            if (rate >= 44100.0 || hz < rate * 0.45)
+            {
+                EXPECT_EQ (designed, hz);
+            }
+        }
+    }
+}
+
+TEST (BlockSettings, InputSamplesThatAreNotFiniteOrAbsurdlyLargeReadAsSilence)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float silenced[] = { nan, -nan, inf, -inf, std::numeric_limits<float>::max(), -1.0e31f, 1.0000001e30f };
+    const float kept[] = { 0.0f, -0.0f, 1.0f, -1.5f, 1.0e-40f, 1000.0f, 1.0e30f, -1.0e30f };
+
+    for (float x : silenced)
+        EXPECT_EQ (corvane::usableInputSample (x), 0.0f) << x;
+
+    for (float x : kept)
+    {
+        const float y = corvane::usableInputSample (x);
+        EXPECT_EQ (std::memcmp (&x, &y, sizeof (float)), 0) << x;
+    }
 }
