@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -59,6 +60,52 @@ off_t seekInStream (void* source, off_t offset, int whence)
     return in.setPosition (target) ? (off_t) in.getPosition() : (off_t) -1;
 }
 
+bool startsWith (const char* bytes, int size, const char* magic)
+{
+    return size >= (int) std::strlen (magic) && std::memcmp (bytes, magic, std::strlen (magic)) == 0;
+}
+
+// A WAV file may carry MPEG audio (format tags 0x50 and 0x55); the decoder then finds it.
+bool riffWaveHoldsMpeg (juce::InputStream& in)
+{
+    constexpr int maxChunksBeforeFormat = 64;
+
+    for (int chunk = 0; chunk < maxChunksBeforeFormat && ! in.isExhausted(); ++chunk)
+    {
+        char id[4] = {};
+
+        if (in.read (id, 4) != 4)
+            return false;
+
+        const auto size = (juce::int64) (juce::uint32) in.readInt();
+
+        if (std::memcmp (id, "fmt ", 4) == 0)
+        {
+            const auto tag = (unsigned short) in.readShort();
+            return tag == 0x50 || tag == 0x55;
+        }
+
+        if (! in.setPosition (in.getPosition() + size + (size & 1)))
+            return false;
+    }
+
+    return false;
+}
+
+// Another audio container named .mp3 holds no MPEG frames, yet the decoder's resync would
+// find chance frame headers in its data and play them as loud noise: such a file is refused.
+bool isOtherAudioContainer (juce::InputStream& in)
+{
+    char magic[12] = {};
+    const int got = in.read (magic, (int) sizeof (magic));
+    bool other = startsWith (magic, got, "FORM") || startsWith (magic, got, "fLaC") || startsWith (magic, got, "OggS");
+
+    if ((startsWith (magic, got, "RIFF") || startsWith (magic, got, "RF64")) && got == 12 && std::memcmp (magic + 8, "WAVE", 4) == 0)
+        other = ! riffWaveHoldsMpeg (in);
+
+    return ! in.setPosition (0) || other;
+}
+
 class Mp3Reader final : public juce::AudioFormatReader
 {
 public:
@@ -69,7 +116,7 @@ public:
     {
         const auto streamBytes = input->getTotalLength();
 
-        if (streamBytes <= 0)
+        if (streamBytes <= 0 || isOtherAudioContainer (*input))
             return false;
 
         int error = MPG123_OK;
