@@ -109,7 +109,8 @@ bool isOtherAudioContainer (juce::InputStream& in)
 class Mp3Reader final : public juce::AudioFormatReader
 {
 public:
-    explicit Mp3Reader (juce::InputStream* stream) : juce::AudioFormatReader (stream, mp3FormatName) {}
+    explicit Mp3Reader (juce::InputStream* stream) :
+        juce::AudioFormatReader (stream, mp3FormatName) {}
 
     /** Opens the stream and counts its frames; false when it holds no decodable MPEG audio. */
     bool open()
@@ -132,19 +133,13 @@ public:
         // the output format can't change halfway and decoding ends where the header says.
         constexpr long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN;
 
-        if (mpg123_param (d, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK
-            || mpg123_param (d, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0) != MPG123_OK
-            || mpg123_format_none (d) != MPG123_OK
-            || mpg123_format2 (d, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK
-            || mpg123_replace_reader_handle (d, readFromStream, seekInStream, nullptr) != MPG123_OK
-            || mpg123_open_handle (d, input) != MPG123_OK)
+        if (mpg123_param (d, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK || mpg123_param (d, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0) != MPG123_OK || mpg123_format_none (d) != MPG123_OK || mpg123_format2 (d, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK || mpg123_replace_reader_handle (d, readFromStream, seekInStream, nullptr) != MPG123_OK || mpg123_open_handle (d, input) != MPG123_OK)
             return false;
 
         long rate = 0;
         int channels = 0, encoding = 0;
 
-        if (mpg123_getformat (d, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
-            || rate <= 0 || (channels != 1 && channels != 2))
+        if (mpg123_getformat (d, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32 || rate <= 0 || (channels != 1 && channels != 2))
             return false;
 
         // The first frame fixes the format for the whole file.
@@ -226,8 +221,7 @@ private:
     {
         long rate = 0;
         int channels = 0, encoding = 0;
-        return mpg123_getformat2 (decoder.get(), &rate, &channels, &encoding, 0) == MPG123_OK && (double) rate == sampleRate
-               && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
+        return mpg123_getformat2 (decoder.get(), &rate, &channels, &encoding, 0) == MPG123_OK && (double) rate == sampleRate && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
     }
 
     Decoder decoder;
@@ -239,7 +233,8 @@ private:
 };
 } // namespace
 
-Mp3AudioFormat::Mp3AudioFormat() : juce::AudioFormat (mp3FormatName, ".mp3") {}
+Mp3AudioFormat::Mp3AudioFormat() :
+    juce::AudioFormat (mp3FormatName, ".mp3") {}
 Mp3AudioFormat::~Mp3AudioFormat() = default;
 
 juce::Array<int> Mp3AudioFormat::getPossibleSampleRates() { return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 }; }

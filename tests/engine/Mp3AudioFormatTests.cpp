@@ -86,7 +86,8 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 class StreamOfUnknownLength final : public juce::InputStream
 {
 public:
-    explicit StreamOfUnknownLength (const juce::MemoryBlock& data) : source (data, false) {}
+    explicit StreamOfUnknownLength (const juce::MemoryBlock& data) :
+        source (data, false) {}
 
     juce::int64 getTotalLength() override { return -1; }
     bool isExhausted() override { return source.isExhausted(); }
@@ -277,7 +278,12 @@ TEST_F (Mp3Decoding, DamagedOrHostileFilesAreRefusedOrDecodeNoMoreThanTheFramesT
     const auto reproducerBytes = bytesOf (oldReproducer);
     ASSERT_GT (reproducerBytes.getSize(), 1u);
 
-    enum class Expect { refused, sameAsClean, boundedBy };
+    enum class Expect
+    {
+        refused,
+        sameAsClean,
+        boundedBy
+    };
 
     struct Case
     {
