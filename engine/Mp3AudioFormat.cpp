@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -133,13 +134,28 @@ public:
         // the output format can't change halfway and decoding ends where the header says.
         constexpr long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2 | MPG123_NO_FRANKENSTEIN;
 
-        if (mpg123_param (d, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK || mpg123_param (d, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0) != MPG123_OK || mpg123_format_none (d) != MPG123_OK || mpg123_format2 (d, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK || mpg123_replace_reader_handle (d, readFromStream, seekInStream, nullptr) != MPG123_OK || mpg123_open_handle (d, input) != MPG123_OK)
+        const int setup[] = {
+            mpg123_param (d, MPG123_ADD_FLAGS, flags, 0.0),
+            mpg123_param (d, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0),
+            mpg123_format_none (d),
+            mpg123_format2 (d, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32),
+            mpg123_replace_reader_handle (d, readFromStream, seekInStream, nullptr),
+        };
+
+        if (std::any_of (std::begin (setup), std::end (setup), [] (int result)
+                         { return result != MPG123_OK; }))
+            return false;
+
+        if (mpg123_open_handle (d, input) != MPG123_OK)
             return false;
 
         long rate = 0;
         int channels = 0, encoding = 0;
 
-        if (mpg123_getformat (d, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32 || rate <= 0 || (channels != 1 && channels != 2))
+        if (mpg123_getformat (d, &rate, &channels, &encoding) != MPG123_OK)
+            return false;
+
+        if (encoding != MPG123_ENC_FLOAT_32 || rate <= 0 || (channels != 1 && channels != 2))
             return false;
 
         // The first frame fixes the format for the whole file.
@@ -221,7 +237,10 @@ private:
     {
         long rate = 0;
         int channels = 0, encoding = 0;
-        return mpg123_getformat2 (decoder.get(), &rate, &channels, &encoding, 0) == MPG123_OK && (double) rate == sampleRate && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
+        if (mpg123_getformat2 (decoder.get(), &rate, &channels, &encoding, 0) != MPG123_OK)
+            return false;
+
+        return (double) rate == sampleRate && channels == (int) numChannels && encoding == MPG123_ENC_FLOAT_32;
     }
 
     Decoder decoder;
