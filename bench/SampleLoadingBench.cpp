@@ -44,6 +44,26 @@ public:
 
     ~SampleFolder() { folder.deleteRecursively(); }
 
+    /** The same files encoded by lame at 192 kbit/s (empty when lame is not installed). */
+    juce::Array<juce::File> encodeMp3s() const
+    {
+        juce::Array<juce::File> mp3s;
+
+        for (const auto& wav : files)
+        {
+            const auto mp3 = wav.withFileExtension ("mp3");
+            juce::ChildProcess lame;
+
+            if (! lame.start (juce::StringArray{ "lame", "--quiet", "-b", "192", wav.getFullPathName(), mp3.getFullPathName() })
+                || ! lame.waitForProcessToFinish (60000) || ! mp3.existsAsFile())
+                return {};
+
+            mp3s.add (mp3);
+        }
+
+        return mp3s;
+    }
+
     juce::File folder;
     juce::Array<juce::File> files;
 };
@@ -57,28 +77,48 @@ const SampleFolder& sampleFolder()
     return instance;
 }
 
-void loadAtRate (benchmark::State& state, double engineRate)
+const juce::Array<juce::File>& mp3Files()
 {
-    const auto& files = sampleFolder().files;
+    static const auto mp3s = sampleFolder().encodeMp3s();
+    return mp3s;
+}
+
+void setFileCounters (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * numFiles);
+    state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void loadAtRate (benchmark::State& state, double engineRate, const juce::Array<juce::File>& files)
+{
+    if (files.size() != numFiles)
+    {
+        state.SkipWithError ("lame is not installed");
+        return;
+    }
+
     NewProjectAudioProcessor processor;
     processor.prepareToPlay (engineRate, 512);
 
     for (auto _ : state)
         benchmark::DoNotOptimize (processor.loadSampleFiles (files));
 
-    state.SetItemsProcessed (state.iterations() * numFiles);
-    state.counters["s_per_file"] = benchmark::Counter ((double) numFiles,
-                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setFileCounters (state);
 }
 } // namespace
 
 // 128 files through the whole load: decode, resample to 48 kHz, measure, group, publish.
-static void BM_LoadSampleFilesResampled (benchmark::State& state) { loadAtRate (state, 48000.0); }
+static void BM_LoadSampleFilesResampled (benchmark::State& state) { loadAtRate (state, 48000.0, sampleFolder().files); }
 BENCHMARK (BM_LoadSampleFilesResampled)->Unit (benchmark::kMillisecond);
 
 // The same at the files' own rate: no resampling.
-static void BM_LoadSampleFilesNativeRate (benchmark::State& state) { loadAtRate (state, fileRate); }
+static void BM_LoadSampleFilesNativeRate (benchmark::State& state) { loadAtRate (state, fileRate, sampleFolder().files); }
 BENCHMARK (BM_LoadSampleFilesNativeRate)->Unit (benchmark::kMillisecond);
+
+// 128 one-second stereo MP3 files (192 kbit/s) through the whole load at their own rate.
+static void BM_LoadSampleFilesMp3 (benchmark::State& state) { loadAtRate (state, fileRate, mp3Files()); }
+BENCHMARK (BM_LoadSampleFilesMp3)->Unit (benchmark::kMillisecond);
 
 // The baseline: the same reader decoding the same files into buffers, nothing else.
 static void BM_PlainDecode (benchmark::State& state)

@@ -1,9 +1,10 @@
 # JUCE's modules compiled once into one static library that the plug-in, the
 # engine, the tests and the benchmarks all link. Debian's JUCE has its bundled
-# codecs stripped, so the system libraries are linked here, in one place.
+# codecs stripped, so the system libraries are linked here, in one place
+# (libmpg123 for the engine's own MP3 reader; the framework's is compiled out).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CORVANE_CODECS REQUIRED IMPORTED_TARGET
-    flac ogg vorbis vorbisfile vorbisenc libpng libjpeg zlib)
+    flac ogg vorbis vorbisfile vorbisenc libmpg123 libpng libjpeg zlib)
 pkg_check_modules(CORVANE_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
 # corvane_add_juce_library(<target> [HOSTING])
@@ -39,7 +40,7 @@ function(corvane_add_juce_library target)
 
     target_compile_definitions(${target}
         PUBLIC
-            JUCE_USE_MP3AUDIOFORMAT=1
+            JUCE_USE_MP3AUDIOFORMAT=0
             JUCE_USE_FLAC=1
             JUCE_USE_OGGVORBIS=1
             JUCE_WEB_BROWSER=0

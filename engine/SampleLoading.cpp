@@ -1,4 +1,5 @@
 #include "LayerSet.h"
+#include "Mp3AudioFormat.h"
 #include "SampleAnalysis.h"
 #include "SampleNameTags.h"
 #include "WavHeaderScreen.h"
@@ -85,6 +86,7 @@ bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& f
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    formats.registerFormat (new corvane::Mp3AudioFormat(), false);
 
     std::vector<LoadedSampleEntry> entries;
     entries.reserve ((size_t) list.size());

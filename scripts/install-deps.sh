@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache patch
     juce-modules-source
-    libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libogg-dev libvorbis-dev libmpg123-dev libpng-dev libjpeg-dev zlib1g-dev
     libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     fonts-dejavu-core
     libgtest-dev libbenchmark-dev valgrind

@@ -145,7 +145,7 @@ TEST_F (SampleLoading, EachBasicFormatDecodesAllChannelsAtTheFilesLength)
     }
 }
 
-TEST_F (SampleLoading, Mp3DecodesThroughTheFrameworksReader)
+TEST_F (SampleLoading, Mp3DecodesAllChannelsAtTheEncodersSourceLength)
 {
     if (std::system ("command -v lame > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "lame is not installed";
@@ -153,14 +153,13 @@ TEST_F (SampleLoading, Mp3DecodesThroughTheFrameworksReader)
     const auto wav = writeFile ("tone.wav", corvane::test::drumSampleBuffer (2, 22050, 0.7f, 44100.0), 44100.0,
                                 FileKind::wav16);
     const auto mp3 = folder.file ("tone.mp3");
-    const auto command = "lame --quiet -b 128 \"" + wav.getFullPathName() + "\" \"" + mp3.getFullPathName() + "\"";
-    ASSERT_EQ (std::system (command.toRawUTF8()), 0);
+    ASSERT_TRUE (corvane::test::encodeWithLame (wav, mp3, { "-b", "128" }));
 
     ASSERT_TRUE (processor.loadSampleFiles ({ mp3 }));
     const auto& sample = sampleAt (0, 0);
     EXPECT_EQ (sample.audio.getNumChannels(), 2);
     EXPECT_EQ (sample.fileSampleRate, 44100.0);
-    EXPECT_GE (sample.audio.getNumSamples(), 22050); // the encoder pads, never trims
+    EXPECT_EQ (sample.audio.getNumSamples(), 22050); // the encoder's delay and padding trimmed
     EXPECT_GT (corvane::computeRms (sample.audio), 0.05f);
     EXPECT_EQ (processor.getSampleStatusText(), "tone.mp3");
 }

@@ -1,6 +1,6 @@
 // Writes the seed corpora of fuzz_state and fuzz_sample_file: make_fuzz_seeds <corpus folder>.
-// The seeds are committed; run this again only to refresh them. The MP3 seed is made from
-// the WAV seed with lame, when it is installed.
+// The seeds are committed; run this again only to refresh them. The MP3 seeds are encoded
+// with lame, when it is installed.
 
 #include "FuzzSupport.h"
 
@@ -133,16 +133,42 @@ int main (int argc, char** argv)
         writeSampleSeed (samples, seed.name, seed.selector, file);
     }
 
-    // MP3 through lame, when present: 1152 frames of the mono WAV seed.
-    const auto mp3Source = scratch.getChildFile ("mp3-source.wav");
-    writeAudio (wav, mp3Source, 1, 1152, 44100.0, 16);
-    const auto mp3 = scratch.getChildFile ("mono-44100.mp3");
-    juce::ChildProcess lame;
+    // MP3 through lame, when present: MPEG-1, -2 and -2.5, mono and joint stereo, with and
+    // without the LAME header that carries the gapless trim, one behind an ID3v2 tag.
+    struct Mp3Seed
+    {
+        const char* name;
+        int channels, frames;
+        double rate;
+        juce::StringArray options;
+    };
+    const Mp3Seed mp3Seeds[] = {
+        { "mono-44100.mp3", 1, 1152, 44100.0, { "-b", "32" } },
+        { "joint-stereo-48000.mp3", 2, 600, 48000.0, { "-m", "j", "-b", "128" } },
+        { "stereo-22050-vbr.mp3", 2, 800, 22050.0, { "-V", "7" } },
+        { "mono-8000-no-lame-header.mp3", 1, 500, 8000.0, { "-t", "-b", "8" } },
+        { "mono-32000-id3v2.mp3", 1, 400, 32000.0, { "-b", "48", "--id3v2-only", "--tt", "hit" } },
+    };
 
-    if (lame.start (juce::StringArray{ "lame", "--quiet", "-b", "32", mp3Source.getFullPathName(), mp3.getFullPathName() }) && lame.waitForProcessToFinish (30000) && mp3.existsAsFile())
-        writeSampleSeed (samples, "mono-44100.mp3", 4, mp3);
-    else
-        std::cerr << "lame not found: no MP3 seed\n";
+    for (const auto& seed : mp3Seeds)
+    {
+        const auto source = scratch.getChildFile ("mp3-source.wav");
+        const auto mp3 = scratch.getChildFile (seed.name);
+        writeAudio (wav, source, seed.channels, seed.frames, seed.rate, 16);
+
+        juce::StringArray command{ "lame", "--quiet" };
+        command.addArray (seed.options);
+        command.addArray ({ source.getFullPathName(), mp3.getFullPathName() });
+        juce::ChildProcess lame;
+
+        if (! lame.start (command) || ! lame.waitForProcessToFinish (30000) || ! mp3.existsAsFile())
+        {
+            std::cerr << "lame not found: no MP3 seeds\n";
+            break;
+        }
+
+        writeSampleSeed (samples, seed.name, 4, mp3);
+    }
 
     std::cout << "seeds written to " << corpus.getFullPathName() << "\n";
     return 0;

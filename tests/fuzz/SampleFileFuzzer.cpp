@@ -3,18 +3,12 @@
 
 #include "FuzzSupport.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr const char* extensions[] = { ".wav", ".aif", ".flac", ".ogg", ".mp3" };
-
-// The framework's MP3 decoder indexes past its 576-value arrays on some hostile frames
-// (framework-defects/mp3-intensity-stereo-index-576): MP3 is fuzzed only on request
-// (CORVANE_FUZZ_MP3=1) until that is settled, so the other decoders keep being explored.
-size_t numExtensions()
-{
-    static const size_t n = std::getenv ("CORVANE_FUZZ_MP3") != nullptr ? 5 : 4;
-    return n;
-}
+constexpr size_t numExtensions = std::size (extensions);
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -28,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
 
-    const auto file = corvane::fuzz::scratchFolder().getChildFile (juce::String ("sample") + extensions[data[0] % numExtensions()]);
+    const auto file = corvane::fuzz::scratchFolder().getChildFile (juce::String ("sample") + extensions[data[0] % numExtensions]);
 
     if (! file.replaceWithData (data + 1, size - 1))
         return 0;

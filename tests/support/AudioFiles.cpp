@@ -50,6 +50,17 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+bool encodeWithLame (const juce::File& wav, const juce::File& mp3, const juce::StringArray& options)
+{
+    juce::StringArray command{ "lame", "--quiet" };
+    command.addArray (options);
+    command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
+
+    mp3.deleteFile();
+    juce::ChildProcess lame;
+    return lame.start (command) && lame.waitForProcessToFinish (60000) && lame.getExitCode() == 0 && mp3.existsAsFile();
+}
+
 juce::AudioBuffer<float> constantBuffer (int channels, int frames, float value)
 {
     juce::AudioBuffer<float> b (channels, frames);

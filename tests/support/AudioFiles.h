@@ -24,6 +24,10 @@ enum class FileKind { wav16, wav24, wavFloat, aiff, flac, ogg };
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                      FileKind kind = FileKind::wavFloat);
 
+/** Encodes a WAV file to MP3 with the lame command-line encoder and the given options; false
+    when lame is not installed or fails. */
+bool encodeWithLame (const juce::File& wav, const juce::File& mp3, const juce::StringArray& options);
+
 /** A buffer of a constant value (rms = |value|), handy for ordering by loudness. */
 juce::AudioBuffer<float> constantBuffer (int channels, int frames, float value);
 
