@@ -186,6 +186,11 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         setSize (fallbackWidth, fallbackHeight);
 }
 
+juce::AudioProcessorEditor* NewProjectAudioProcessorEditor::createFor (NewProjectAudioProcessor& processor)
+{
+    return new NewProjectAudioProcessorEditor (processor);
+}
+
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
     // A window closed in the middle of a drag still ends the host gesture that the drag began,

@@ -93,6 +93,9 @@ public:
     explicit NewProjectAudioProcessorEditor (NewProjectAudioProcessor&);
     ~NewProjectAudioProcessorEditor() override;
 
+    /** The processor's window builder (NewProjectAudioProcessor::setEditorBuilder). */
+    static juce::AudioProcessorEditor* createFor (NewProjectAudioProcessor& processor);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -139,6 +139,7 @@ struct HostListener : juce::AudioProcessorListener
 TEST (EditorShell, OpensAndPaintsWithoutAScreen)
 {
     corvane::test::ProcessorHarness h (48000.0);
+    EXPECT_TRUE (h.processor().hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor().createEditor());
     ASSERT_NE (editor, nullptr);
     auto image = editor->createComponentSnapshot (editor->getLocalBounds());
