@@ -7,17 +7,17 @@
 
 namespace
 {
-    constexpr juce::uint32 creamRgb = 0xf2e8d1;
-    constexpr juce::uint32 goldRgb = 0xd5bf7a;
-    constexpr juce::uint32 paperRgb = 0xf6f1e2;
-
     constexpr float cornerSize = 10.0f;
     constexpr float textHeight = 12.5f;
     constexpr float developerTextHeight = 11.0f;
 
+    using corvane::palette::creamRgb;
+    using corvane::palette::goldRgb;
+    using corvane::palette::paperRgb;
+
     juce::Colour withAlphaByte (juce::uint32 rgb, int alpha)
     {
-        return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+        return corvane::palette::colour (rgb, (juce::uint8) alpha);
     }
 }
 

@@ -5,27 +5,20 @@
 
 namespace
 {
-    const juce::Colour backgroundColour { 0xff0f1721 };
-    const juce::Colour fullScaleColour { 0x808a9098 };
-    const juce::Colour centreLineColour { 0x354f5b69 };
-    const juce::Colour labelColour { 0xff8a9098 };
-    const juce::Colour markerColour { 0xffd69a39 };
-    const juce::Colour zoneLineColour { 0x80d5bf7a };
-    const juce::Colour envelopeColour { 0xee58a7e5 };
-    const juce::Colour holdColour { 0xffff4f4f };
-    const juce::Colour measuredCurveColour { 0xff86d999 };
-    const juce::Colour levelledCurveColour { 0xffd98686 };
+    namespace palette = corvane::palette;
+    const juce::Colour& backgroundColour = palette::detectionBackground;
+    const juce::Colour& fullScaleColour = palette::detectionFullScale;
+    const juce::Colour& centreLineColour = palette::detectionCentreLine;
+    const juce::Colour& labelColour = palette::detectionLabel;
+    const juce::Colour& markerColour = palette::detectionMarker;
+    const juce::Colour& zoneLineColour = palette::detectionZoneLine;
+    const juce::Colour& envelopeColour = palette::detectionEnvelope;
+    const juce::Colour& holdColour = palette::detectionHold;
+    const juce::Colour& measuredCurveColour = palette::measuredCurve;
+    const juce::Colour& levelledCurveColour = palette::levelledCurve;
 
     constexpr float labelFontHeight = 8.0f;
     constexpr juce::uint8 fadeAlpha = 128;
-
-    float readParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
-    {
-        if (auto* value = tree.getRawParameterValue (id))
-            return value->load();
-
-        return 0.0f;
-    }
 
     void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
     {
@@ -104,8 +97,9 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
                 juce::Justification::centredRight, false);
 
     // Detection zone: "detail" sets its height, "sensitivity" how far the bands reach inwards.
-    auto& tree = audioProcessor.parameters;
-    const auto zone = dd::computeZone (cy, amp, readParameter (tree, "detail"), readParameter (tree, "sensitivity"));
+    using corvane::ParameterReads;
+    const auto zone = dd::computeZone (cy, amp, ParameterReads::raw (parameterReads.detail),
+                                       ParameterReads::raw (parameterReads.sensitivity));
 
     if (zone.showBands)
     {
@@ -125,7 +119,7 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     // Retrigger hold shading behind each hit.
     std::vector<float> holdWeights ((size_t) n, 0.0f);
-    const auto holdW = dd::holdWidth (audioProcessor.getSampleRate(), readParameter (tree, "retrigger"), span);
+    const auto holdW = dd::holdWidth (audioProcessor.getSampleRate(), ParameterReads::raw (parameterReads.retrigger), span);
 
     if (holdW > 0.5f)
         dd::forEachMarkerRun (markerHistory, historyWritePos, [&] (dd::MarkerRun run)

@@ -32,15 +32,6 @@ constexpr float animationThreshold = 0.001f;
 constexpr float meterRepaintThresholdDb = 0.01f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
 
-float rawParameter (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
-{
-    // A literal id makes a StringRef without building a String, so the lookup never allocates.
-    if (auto* value = tree.getRawParameterValue (id))
-        return value->load (std::memory_order_relaxed);
-
-    return fallback;
-}
-
 std::uint32_t bitsOf (float v) noexcept
 {
     std::uint32_t bits;
@@ -91,11 +82,41 @@ bool easeToward (float& value, float target, float rate)
 } // namespace
 
 //==============================================================================
-// Message thread: polls the engine's feeds and steps every animation by one tick.
+// Message thread: polls the engine's feeds and steps every animation by one tick. Each step
+// repaints only what it changed.
 void NewProjectAudioProcessorEditor::timerCallback()
 {
-    // Meters
-    const bool bypassed = rawParameter (audioProcessor.parameters, "bypass", 0.0f) > 0.5f;
+    stepMeters();
+
+    const auto info = audioProcessor.getLayerInfo();
+    const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
+    const bool ringWasUniform = uniformHistorySteps >= historySteps;
+    bool flashChanged = drainHitHistory (info, drained);
+
+    const auto shown = readShownParameters();
+    followDetectionDisplay (shown, drained, ringWasUniform);
+    followLayerCount (info);
+    followVelocityCurve();
+
+    if (decayGridFlashes())
+        flashChanged = true;
+
+    if (flashChanged)
+    {
+        repaintClipped (gridBounds);
+        repaintClipped (settingsPanelBounds);
+    }
+
+    followOnsetPreview (shown);
+    shownParameters = shown;
+
+    stepKnobAnimations();
+    stepOverlayFades();
+}
+
+void NewProjectAudioProcessorEditor::stepMeters()
+{
+    const bool bypassed = corvane::ParameterReads::raw (parameterReads.bypass) > 0.5f;
     float inLevel = 0.0f, outLevel = 0.0f;
 
     if (! bypassed)
@@ -139,13 +160,11 @@ void NewProjectAudioProcessorEditor::timerCallback()
         || peakMarkerChanged (oldInPeakDb, oldInPeakAlpha, inputPeakDb, inputPeakAlpha)
         || peakMarkerChanged (oldOutPeakDb, oldOutPeakAlpha, outputPeakDb, outputPeakAlpha))
         repaintClipped (meterBounds);
+}
 
-    // History drain into the display rings, and the grid cells of started voices
-    const auto info = audioProcessor.getLayerInfo();
-    const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
-    bool flashChanged = false;
-    const bool ringWasUniform = uniformHistorySteps >= historySteps;
-
+bool NewProjectAudioProcessorEditor::drainHitHistory (LayerInfo info, int drained)
+{
+    bool flashStarted = false;
     const int cols = std::min (std::max (info.numLayers, 1), gridColumns);
     const int rows = std::min (std::max (info.maxSamplesPerLayer, 1), gridRows);
 
@@ -165,7 +184,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
             const int col = cellFor ((int) frame.layer, info.numLayers, cols);
             const int row = cellFor ((int) frame.sample, info.maxSamplesPerLayer, rows);
             gridFlash[col + gridColumns * row] = 1.0f;
-            flashChanged = true;
+            flashStarted = true;
         }
 
         historyWritePos = (p + 1) % historySteps;
@@ -176,24 +195,33 @@ void NewProjectAudioProcessorEditor::timerCallback()
             uniformHistorySteps = 1;
     }
 
+    return flashStarted;
+}
+
+void NewProjectAudioProcessorEditor::followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform)
+{
     // The display shows the whole ring in order: steps that repeat a ring holding nothing else
     // (silence, steadily) scroll without changing a pixel.
-    const auto shown = readShownParameters();
     const bool ringScrolledSame = ringWasUniform && uniformHistorySteps >= historySteps;
 
     if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
         || shown.sampleRate != shownParameters.sampleRate)
         repaintClipped (detailViewBounds);
+}
 
+void NewProjectAudioProcessorEditor::followLayerCount (LayerInfo info)
+{
     if (info.numLayers != lastNumLayers || info.maxSamplesPerLayer != lastMaxSamplesPerLayer)
     {
         lastNumLayers = info.numLayers;
         lastMaxSamplesPerLayer = info.maxSamplesPerLayer;
         repaintClipped (gridBounds);
     }
+}
 
-    // Velocity curve
-    const float curve = juce::jlimit (-1.0f, 1.0f, rawParameter (audioProcessor.parameters, "velocityCurve", 0.0f));
+void NewProjectAudioProcessorEditor::followVelocityCurve()
+{
+    const float curve = juce::jlimit (-1.0f, 1.0f, corvane::ParameterReads::raw (parameterReads.velocityCurve));
 
     if (std::abs (curve - lastVelocityCurve) > animationThreshold)
     {
@@ -201,8 +229,13 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintClipped (velocityPanelBounds.expanded (4));
         repaintClipped (gridBounds);
     }
+}
 
-    // Flash decay: a flash set above is decayed in the same tick, so it is first drawn at 0.95.
+bool NewProjectAudioProcessorEditor::decayGridFlashes()
+{
+    // A flash set this tick is decayed in the same tick, so it is first drawn at 0.95.
+    bool changed = false;
+
     for (auto& flash : gridFlash)
     {
         if (flash > 0.0f)
@@ -211,17 +244,16 @@ void NewProjectAudioProcessorEditor::timerCallback()
             flash = std::max (flash - flashDecayPerTick, 0.0f);
 
             if (std::abs (flash - old) > animationThreshold)
-                flashChanged = true;
+                changed = true;
         }
     }
 
-    if (flashChanged)
-    {
-        repaintClipped (gridBounds);
-        repaintClipped (settingsPanelBounds);
-    }
+    return changed;
+}
 
-    // Onset preview: points beyond the count keep their old values but are no longer counted.
+void NewProjectAudioProcessorEditor::followOnsetPreview (const ShownParameters& shown)
+{
+    // Points beyond the count keep their old values but are no longer counted.
     float incomingPreview[onsetPreviewPoints];
     const int previewCount = audioProcessor.copyOnsetPreview (incomingPreview, onsetPreviewPoints);
     const bool previewPointsChanged = std::memcmp (incomingPreview, onsetPreview, sizeof (float) * (size_t) previewCount) != 0;
@@ -236,47 +268,57 @@ void NewProjectAudioProcessorEditor::timerCallback()
     // The settings panel repaints when a value it shows moved, whoever moved it.
     if (previewPointsChanged || shown.settings != shownParameters.settings)
         repaintClipped (settingsPanelBounds);
+}
 
-    shownParameters = shown;
+void NewProjectAudioProcessorEditor::stepKnobAnimations()
+{
+    for (const auto& column : knobColumns)
+        animateKnobHover (this->*column.knob);
 
-    // Knobs, in knob order
-    AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
-                                          &levelingKnob, &mixKnob, &outputKnob };
+    for (const auto& column : knobColumns)
+        animateKnobSelection (this->*column.knob);
 
-    for (auto* knob : knobs)
-        animateKnobHover (*knob);
-
-    for (auto* knob : knobs)
-        animateKnobSelection (*knob);
-
-    // Fades
     if (easeToward (levellingAlpha, selectedKnob != nullptr ? 1.0f : 0.0f, levellingFadeRate))
         repaintClipped (detailViewBounds);
+}
 
+void NewProjectAudioProcessorEditor::stepOverlayFades()
+{
     const float oldPageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
 
     if (easeToward (aboutAlpha, aboutOpen ? 1.0f : 0.0f, aboutOpen ? overlayRateOpening : overlayRateClosing))
         repaintClipped (overlayBounds);
 
-    // Browser fade and the visibility of its controls
     const bool browserStepped = easeToward (browserAlpha, browserOpen ? 1.0f : 0.0f,
                                             browserOpen ? overlayRateOpening : overlayRateClosing);
+    showBrowserControlsAtFade();
+
+    if (browserStepped)
+        repaintClipped (overlayBounds);
+
+    // The main page fades under either overlay, its parts outside the overlay too.
+    const float pageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
+
+    if (pageOpacity != oldPageOpacity && (pageOpacity > pageHiddenAtOrBelow || oldPageOpacity > pageHiddenAtOrBelow))
+    {
+        repaintClipped (meterBounds);
+        repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
+    }
+}
+
+void NewProjectAudioProcessorEditor::showBrowserControlsAtFade()
+{
     const bool visible = browserAlpha > browserVisibleAbove;
 
     browserTitleLabel.setVisible (visible);
     browserPathLabel.setVisible (false); // the path is never shown
-    browserBackButton.setVisible (visible);
-    browserUpButton.setVisible (visible);
-    browserHomeButton.setVisible (visible);
-    browserLoadButton.setVisible (visible);
-    browserCancelButton.setVisible (visible);
-
     browserTitleLabel.setAlpha (browserAlpha);
-    browserBackButton.setAlpha (browserAlpha);
-    browserUpButton.setAlpha (browserAlpha);
-    browserHomeButton.setAlpha (browserAlpha);
-    browserLoadButton.setAlpha (browserAlpha);
-    browserCancelButton.setAlpha (browserAlpha);
+
+    for (auto* button : { &browserBackButton, &browserUpButton, &browserHomeButton, &browserLoadButton, &browserCancelButton })
+    {
+        button->setVisible (visible);
+        button->setAlpha (browserAlpha);
+    }
 
     for (auto& list : columnLists)
     {
@@ -295,29 +337,18 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
         browserHistory.clear();
     }
-
-    if (browserStepped)
-        repaintClipped (overlayBounds);
-
-    // The main page fades under either overlay, its parts outside the overlay too.
-    const float pageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
-
-    if (pageOpacity != oldPageOpacity && (pageOpacity > pageHiddenAtOrBelow || oldPageOpacity > pageHiddenAtOrBelow))
-    {
-        repaintClipped (meterBounds);
-        repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
-    }
 }
 
 NewProjectAudioProcessorEditor::ShownParameters NewProjectAudioProcessorEditor::readShownParameters() const
 {
-    const auto& tree = audioProcessor.parameters;
+    using corvane::ParameterReads;
+    const auto& reads = parameterReads;
     ShownParameters shown;
-    shown.settings = { bitsOf (rawParameter (tree, "rrMode", 0.0f)), bitsOf (rawParameter (tree, "rrReset", 0.0f)),
-                       bitsOf (rawParameter (tree, "phaseInvert", 0.0f)), bitsOf (rawParameter (tree, "inputHPF", 0.0f)),
-                       bitsOf (rawParameter (tree, "inputLPF", 0.0f)) };
-    shown.detection = { bitsOf (rawParameter (tree, "detail", 0.0f)), bitsOf (rawParameter (tree, "sensitivity", 0.0f)),
-                        bitsOf (rawParameter (tree, "retrigger", 0.0f)) };
+    shown.settings = { bitsOf (ParameterReads::raw (reads.rrMode)), bitsOf (ParameterReads::raw (reads.rrReset)),
+                       bitsOf (ParameterReads::raw (reads.phaseInvert)), bitsOf (ParameterReads::raw (reads.inputHPF)),
+                       bitsOf (ParameterReads::raw (reads.inputLPF)) };
+    shown.detection = { bitsOf (ParameterReads::raw (reads.detail)), bitsOf (ParameterReads::raw (reads.sensitivity)),
+                        bitsOf (ParameterReads::raw (reads.retrigger)) };
     shown.sampleRate = audioProcessor.getSampleRate();
     return shown;
 }

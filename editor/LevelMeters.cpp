@@ -31,7 +31,7 @@ void NewProjectAudioProcessorEditor::drawMeters (juce::Graphics& g, juce::Rectan
     drawMeterBar (layout.inputBar, inputMeterDb, inputPeakDb, inputPeakAlpha);
     drawMeterBar (layout.outputBar, outputMeterDb, outputPeakDb, outputPeakAlpha);
 
-    g.setColour (juce::Colour (0xf2d7d7d7));
+    g.setColour (corvane::palette::meterLabel);
     g.setFont (juce::Font (9.0f, juce::Font::plain));
     g.drawFittedText ("I", layout.inputLabel, juce::Justification::centred, 1);
     g.drawFittedText ("O", layout.outputLabel, juce::Justification::centred, 1);

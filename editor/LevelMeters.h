@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Opacity.h"
+#include "Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,7 +31,7 @@ inline float segmentFill (float m, int i) noexcept
 
 inline juce::Colour segmentColour (float fill) noexcept
 {
-    return juce::Colour (0xff0d1623).interpolatedWith (juce::Colour (0xffd5bf7a), fill).withMultipliedAlpha (0.9f * fill + 0.1f);
+    return palette::meterUnlit.interpolatedWith (palette::gold, fill).withMultipliedAlpha (0.9f * fill + 0.1f);
 }
 
 /** Segment i of a bar: 20 equal segments with 1.5 px gaps, the top one starting at the bar's top. */
@@ -51,7 +52,7 @@ inline bool peakMarkerVisible (float peakAlpha) noexcept { return peakAlpha > 0.
 
 inline juce::Colour peakMarkerColour (float peakAlpha) noexcept
 {
-    return juce::Colour (0xf0d890).withAlpha (corvane::alphaByte (peakAlpha));
+    return palette::colour (palette::meterPeakRgb, corvane::alphaByte (peakAlpha));
 }
 
 /** The input and output bars, 4 px wide with 8 px between them, centred in the meter bounds,

@@ -4,12 +4,10 @@
 namespace
 {
 namespace mainPage = corvane::mainPage;
+namespace palette = corvane::palette;
+using corvane::ParameterReads;
 
-const juce::Colour accent{ 0xff86c1d9 };
-const juce::Colour boxOutline{ 0xff2b4f63 };
-const juce::Colour boxActiveOutline{ 0xff4d8eb0 };
-const juce::Colour boxFill{ 0x18000000 };
-const juce::Colour gold{ 0xffd5bf7a };
+const juce::Colour& accent = palette::accent;
 
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
 {
@@ -44,34 +42,17 @@ void drawBoxTitle (juce::Graphics& g, juce::Rectangle<int> box, const juce::Stri
 void drawBoxFrame (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour outline)
 {
     const auto area = box.toFloat();
-    g.setColour (boxFill);
+    g.setColour (palette::boxFill);
     g.fillRoundedRectangle (area, 3.0f);
     g.setColour (outline);
     g.drawRoundedRectangle (area, 3.0f, 1.0f);
 }
 
-float rawValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* value = state.getRawParameterValue (id);
-    return value != nullptr ? value->load() : 0.0f;
-}
-
-int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id));
-    return choice != nullptr ? choice->getIndex() : 0;
-}
-
-float normalisedValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* parameter = state.getParameter (id);
-    return parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getValue()) : 0.0f;
-}
 } // namespace
 
 void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff000000));
+    g.fillAll (palette::windowBackground);
 
     if (backgroundImage.isValid())
         g.drawImageAt (backgroundImage, 0, 0);
@@ -100,7 +81,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         // Three short lines under the caption of the one knob that reacts to a click.
         const auto caption = levelingCaption.getBounds();
         const auto x0 = caption.getX() + caption.getWidth() / 2 - 4;
-        const juce::Colour markerColour (0xffbdab6e);
+        const auto& markerColour = palette::levelingMarker;
 
         for (int k = 0; k < 3; ++k)
         {
@@ -119,9 +100,9 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     if (b > 0.001f && browserBounds.getWidth() > 0 && browserBounds.getHeight() > 0)
     {
         const auto panel = browserBounds.toFloat();
-        g.setColour (juce::Colour (0xf2e8d1).withAlpha (mainPage::browserFillAlpha (b)));
+        g.setColour (palette::colour (palette::creamRgb, mainPage::browserFillAlpha (b)));
         g.fillRoundedRectangle (panel, 10.0f);
-        g.setColour (mainPage::faded (gold, b * 0.45f));
+        g.setColour (mainPage::faded (palette::gold, b * 0.45f));
         g.drawRoundedRectangle (panel, 10.0f, 1.0f);
     }
 }
@@ -133,7 +114,7 @@ void NewProjectAudioProcessorEditor::drawLayerGrid (juce::Graphics& g, juce::Rec
 
     const auto lit = mainPage::litGrid (audioProcessor.getLayerInfo());
     const auto geometry = computeGridGeometry (bounds);
-    const auto curve = juce::jlimit (-1.0f, 1.0f, rawValue (audioProcessor.parameters, "velocityCurve"));
+    const auto curve = juce::jlimit (-1.0f, 1.0f, ParameterReads::raw (parameterReads.velocityCurve));
 
     for (int row = 0; row < gridRows; ++row)
     {
@@ -142,12 +123,12 @@ void NewProjectAudioProcessorEditor::drawLayerGrid (juce::Graphics& g, juce::Rec
             const juce::Rectangle<float> cell (geometry.area.getX() + geometry.gap + (float) column * (geometry.cellWidth + geometry.gap),
                                                geometry.area.getY() + geometry.gap + (float) row * (geometry.cellHeight + geometry.gap),
                                                geometry.cellWidth, geometry.cellHeight);
-            g.setColour (juce::Colour (0xff06080c));
+            g.setColour (palette::gridCell);
             g.fillRect (cell);
 
             if (! lit.isLit (column, row))
             {
-                g.setColour (juce::Colour (0xff1e222a));
+                g.setColour (palette::gridUnlitOutline);
                 g.drawRect (cell, 1.0f);
                 continue;
             }
@@ -166,7 +147,7 @@ void NewProjectAudioProcessorEditor::drawLayerGrid (juce::Graphics& g, juce::Rec
 
             if (flash > 0.001f)
             {
-                const auto flashColour = colour.interpolatedWith (juce::Colour (0xffffffff), 0.35f);
+                const auto flashColour = colour.interpolatedWith (palette::gridFlashTint, 0.35f);
                 const juce::Rectangle<float> flashRect (cell.getX() + 1.0f, cell.getY() + 1.0f,
                                                         juce::jmax (geometry.cellWidth - 2.0f, 0.0f),
                                                         juce::jmax (geometry.cellHeight - 2.0f, 0.0f));
@@ -188,9 +169,9 @@ void NewProjectAudioProcessorEditor::drawVelocityPanel (juce::Graphics& g, juce:
     const auto plotWidth = juce::jmax (area.getWidth() - 16.0f, 0.0f);
     const auto plotHeight = juce::jmax (area.getHeight() - 14.0f, 0.0f);
     const auto baseline = area.getY() + 7.0f + plotHeight;
-    const juce::Colour frame (0xff1f2630);
+    const auto& frame = palette::velocityPanelFrame;
 
-    g.setColour (juce::Colour (0x22000000));
+    g.setColour (palette::velocityPanelFill);
     g.fillRect (bounds);
     g.setColour (frame);
     g.drawRect (bounds, 1);
@@ -198,7 +179,7 @@ void NewProjectAudioProcessorEditor::drawVelocityPanel (juce::Graphics& g, juce:
     if (plotWidth > 0.0f)
         g.drawHorizontalLine (juce::roundToInt (baseline), left, left + plotWidth);
 
-    const auto curve = juce::jlimit (-1.0f, 1.0f, rawValue (audioProcessor.parameters, "velocityCurve"));
+    const auto curve = juce::jlimit (-1.0f, 1.0f, ParameterReads::raw (parameterReads.velocityCurve));
     juce::Path path;
 
     for (int i = 0; i <= 80; ++i)
@@ -213,7 +194,7 @@ void NewProjectAudioProcessorEditor::drawVelocityPanel (juce::Graphics& g, juce:
     }
 
     drawGlow (g, path, mainPage::faded (accent, 0.45f), 3);
-    g.setColour (juce::Colour (0xf286c1d9));
+    g.setColour (palette::curveStroke);
     g.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
@@ -222,19 +203,19 @@ void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce:
     if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
         return;
 
-    g.setColour (juce::Colour (0x1a000000));
+    g.setColour (palette::settingsPanelFill);
     g.fillRect (bounds.toFloat());
 
-    auto& state = audioProcessor.parameters;
-    const auto modeIndex = choiceIndex (state, "rrMode");
-    const auto resetIndex = choiceIndex (state, "rrReset");
-    const auto phase = rawValue (state, "phaseInvert");
-    const auto hpf = rawValue (state, "inputHPF");
-    const auto lpf = rawValue (state, "inputLPF");
+    const auto& reads = parameterReads;
+    const auto modeIndex = ParameterReads::choiceIndex (reads.rrModeChoice);
+    const auto resetIndex = ParameterReads::choiceIndex (reads.rrResetChoice);
+    const auto phase = ParameterReads::raw (reads.phaseInvert);
+    const auto hpf = ParameterReads::raw (reads.inputHPF);
+    const auto lpf = ParameterReads::raw (reads.inputLPF);
 
     auto drawOptionBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& value, bool active)
     {
-        drawBoxFrame (g, box, active ? boxActiveOutline : boxOutline);
+        drawBoxFrame (g, box, active ? palette::boxActiveOutline : palette::boxOutline);
         const auto titleHeight = juce::jmin (box.getHeight(), 8);
         drawBoxTitle (g, box, title, titleHeight);
 
@@ -245,11 +226,11 @@ void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce:
         g.fillPath (text);
     };
 
-    auto drawFilterBox = [&g, this] (juce::Rectangle<int> box, const juce::String& title, const juce::String& valueText,
-                                     const juce::String& parameterID)
+    auto drawFilterBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& valueText,
+                               const juce::RangedAudioParameter* parameter)
     {
-        drawBoxFrame (g, box, boxOutline);
-        const auto bar = mainPage::filterBar (box, normalisedValue (audioProcessor.parameters, parameterID));
+        drawBoxFrame (g, box, palette::boxOutline);
+        const auto bar = mainPage::filterBar (box, ParameterReads::normalised (parameter));
         const auto filled = bar.filledPart();
 
         g.setColour (mainPage::faded (accent, 0.65f));
@@ -266,21 +247,21 @@ void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce:
         // Where the text lies over the filled bar it shows dark, so it stays readable.
         g.saveState();
         g.reduceClipRegion (filled);
-        g.setColour (juce::Colour (0xff03111a));
+        g.setColour (palette::filterTextOverBar);
         g.fillPath (text);
         g.restoreState();
     };
 
     auto drawOnsetPreview = [&g, this, phase] (juce::Rectangle<int> box)
     {
-        drawBoxFrame (g, box, boxOutline);
+        drawBoxFrame (g, box, palette::boxOutline);
 
         const auto left = box.getX() + 5;
         const auto plotWidth = juce::jmax (box.getWidth() - 10, 0);
         const auto plotHeight = juce::jmax (box.getHeight() - 8, 0);
         const auto centreY = box.getY() + 4 + plotHeight / 2;
 
-        g.setColour (juce::Colour (0x4086c1d9));
+        g.setColour (palette::previewCentreLine);
         g.drawHorizontalLine (centreY, (float) left, (float) (left + plotWidth));
 
         const auto count = juce::jlimit (0, onsetPreviewPoints, onsetPreviewCount);
@@ -303,16 +284,16 @@ void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce:
                 path.lineTo (point);
         }
 
-        g.setColour (juce::Colour (0x4c86c1d9));
+        g.setColour (palette::previewHalo);
         g.strokePath (path, juce::PathStrokeType (2.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (juce::Colour (0xf286c1d9));
+        g.setColour (palette::curveStroke);
         g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     };
 
     drawOptionBox (rrModeBox, "RR MODE", mainPage::rrModeText (modeIndex), false);
     drawOptionBox (rrResetBox, "RR RESET", mainPage::rrResetText (resetIndex), false);
     drawOptionBox (phaseBox, "PHASE", mainPage::phaseText (phase), phase > 0.5f);
-    drawFilterBox (hpfBox, "HPF", mainPage::hpfText (hpf), "inputHPF");
-    drawFilterBox (lpfBox, "LPF", mainPage::lpfText (lpf), "inputLPF");
+    drawFilterBox (hpfBox, "HPF", mainPage::hpfText (hpf), reads.hpfParameter);
+    drawFilterBox (lpfBox, "LPF", mainPage::lpfText (lpf), reads.lpfParameter);
     drawOnsetPreview (onsetPreviewBox);
 }

@@ -4,6 +4,7 @@
 #include "VelocityCurve.h"
 
 #include "Opacity.h"
+#include "Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -46,7 +47,7 @@ inline LitGrid litGrid (LayerInfo info) noexcept
 inline juce::Colour gridColumnColour (int column, int litColumns, float curve) noexcept
 {
     const auto t = applyVelocityCurve ((float) column / (float) juce::jmax (litColumns - 1, 1), curve);
-    return juce::Colour (0xffd5bf7a).interpolatedWith (juce::Colour (0xff8f2f2f), t);
+    return palette::gold.interpolatedWith (palette::gridLastColumn, t);
 }
 
 inline juce::String rrModeText (int index)

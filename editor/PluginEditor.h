@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Palette.h"
+#include "ParameterReads.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -119,8 +121,16 @@ private:
     friend class EditorTestAccess;
 
     //==============================================================================
-    // Timer
+    // Timer: one tick is these steps, in this order
     void timerCallback() override;
+    void stepMeters();
+    bool drainHitHistory (LayerInfo info, int drained); // true when a voice lit a grid cell
+    void followLayerCount (LayerInfo info);
+    void followVelocityCurve();
+    bool decayGridFlashes();                            // true when a flash visibly dimmed
+    void stepKnobAnimations();
+    void stepOverlayFades();
+    void showBrowserControlsAtFade();
     static void updateMeterLevel (float newDb, float& shownDb, float& hold);
     static void updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold, float& alpha);
     static float expCurve (float x, float k);
@@ -138,6 +148,19 @@ private:
     };
 
     ShownParameters readShownParameters() const;
+    void followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform);
+    void followOnsetPreview (const ShownParameters& shown);
+
+    /** The six knobs, left to right, each with its caption and its parameter: the one list that
+        building, laying out, animating and closing the window all walk. */
+    struct KnobColumn
+    {
+        AnimatedKnobSlider NewProjectAudioProcessorEditor::* knob;
+        juce::Label NewProjectAudioProcessorEditor::* caption;
+        const char* captionText;
+        const char* parameterID;
+    };
+    static const std::array<KnobColumn, 6> knobColumns;
 
     //==============================================================================
     // Mouse
@@ -204,6 +227,7 @@ private:
     //==============================================================================
     // Members, in the order they are built (and released in reverse)
     NewProjectAudioProcessor& audioProcessor;
+    const corvane::ParameterReads parameterReads { audioProcessor.parameters };
 
     AnimatedKnobSlider detailKnob, sensitivityKnob, retriggerKnob, levelingKnob, mixKnob, outputKnob;
     juce::Label detailCaption, sensitivityCaption, retriggerCaption, levelingCaption, mixCaption, outputCaption;
