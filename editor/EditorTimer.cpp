@@ -6,20 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-// Every per-tick constant is written for a 1/120 s tick, although the timer fires every 8 ms:
-// durations below are counted in ticks of this length.
+// Every per-tick rate is written for a 1/120 s tick, although the timer fires every 8 ms.
 namespace
 {
-constexpr float tickSeconds = 0.008333334f;
-constexpr float meterFloorDb = -68.0f;
-constexpr float meterRangeDb = 68.0f;
-constexpr float meterHoldSeconds = 0.11f;
-constexpr float fallRateAtTop = 104.0f;
-constexpr float fallRateAtFloor = 480.0f;
-constexpr float fallCurveExponent = 3.0f;
-constexpr float peakHoldSeconds = 0.2f;
-constexpr float peakFadeSeconds = 0.5f;
-constexpr float peakMinFadeFactor = 0.12f;
 constexpr float flashDecayPerTick = 0.05f;
 constexpr float hoverRateOn = 0.12f;
 constexpr float hoverRateOff = 0.06f;
@@ -29,7 +18,6 @@ constexpr float overlayRateOpening = 0.12f;
 constexpr float overlayRateClosing = 0.2f;
 constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
-constexpr float meterRepaintThresholdDb = 0.01f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
 
 std::uint32_t bitsOf (float v) noexcept
@@ -39,27 +27,11 @@ std::uint32_t bitsOf (float v) noexcept
     return bits;
 }
 
-/** Whether a peak marker looks different after a tick: a hidden marker never does. */
-bool peakMarkerChanged (float oldDb, float oldAlpha, float newDb, float newAlpha) noexcept
-{
-    namespace meters = corvane::meters;
-
-    if (! meters::peakMarkerVisible (oldAlpha) && ! meters::peakMarkerVisible (newAlpha))
-        return false;
-
-    return bitsOf (oldDb) != bitsOf (newDb) || bitsOf (oldAlpha) != bitsOf (newAlpha);
-}
-
 /** Two ring steps draw the same when all four of their values are the same. */
 bool sameStep (const float* envelope, const bool* marker, const float* a, const float* b, int i, int j) noexcept
 {
     return bitsOf (envelope[i]) == bitsOf (envelope[j]) && marker[i] == marker[j] && bitsOf (a[i]) == bitsOf (a[j])
            && bitsOf (b[i]) == bitsOf (b[j]);
-}
-
-float levelToDb (float level)
-{
-    return level > 0.0f ? std::max (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
 }
 
 /** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
@@ -116,49 +88,14 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
 void NewProjectAudioProcessorEditor::stepMeters()
 {
+    // Reading the levels starts the engine's next peak window, so a bypassed tick leaves it be.
     const bool bypassed = corvane::ParameterReads::raw (parameterReads.bypass) > 0.5f;
     float inLevel = 0.0f, outLevel = 0.0f;
 
     if (! bypassed)
-    {
         audioProcessor.getMeterLevels (inLevel, outLevel);
-        inLevel = juce::jlimit (0.0f, 1.5f, inLevel);
-        outLevel = juce::jlimit (0.0f, 1.5f, outLevel);
-    }
 
-    const float oldIn = inputMeterDb;
-    const float oldOut = outputMeterDb;
-    const float oldInPeakDb = inputPeakDb, oldInPeakAlpha = inputPeakAlpha;
-    const float oldOutPeakDb = outputPeakDb, oldOutPeakAlpha = outputPeakAlpha;
-    float inDb = meterFloorDb, outDb = meterFloorDb;
-
-    if (bypassed)
-    {
-        inputMeterHold = 0.0f;
-        outputMeterHold = 0.0f;
-    }
-    else
-    {
-        inDb = levelToDb (inLevel);
-        outDb = levelToDb (outLevel);
-    }
-
-    updateMeterLevel (inDb, inputMeterDb, inputMeterHold);
-    updateMeterLevel (outDb, outputMeterDb, outputMeterHold);
-
-    if (bypassed)
-    {
-        inputPeakHold = 0.0f;
-        outputPeakHold = 0.0f;
-    }
-
-    updatePeakMarker (inDb, inputMeterDb, inputPeakDb, inputPeakHold, inputPeakAlpha);
-    updatePeakMarker (outDb, outputMeterDb, outputPeakDb, outputPeakHold, outputPeakAlpha);
-
-    // A marker that holds still over a held bar changes nothing on screen.
-    if (std::abs (inputMeterDb - oldIn) > meterRepaintThresholdDb || std::abs (outputMeterDb - oldOut) > meterRepaintThresholdDb
-        || peakMarkerChanged (oldInPeakDb, oldInPeakAlpha, inputPeakDb, inputPeakAlpha)
-        || peakMarkerChanged (oldOutPeakDb, oldOutPeakAlpha, outputPeakDb, outputPeakAlpha))
+    if (levelMeters.step (inLevel, outLevel, bypassed))
         repaintClipped (meterBounds);
 }
 
@@ -354,71 +291,6 @@ NewProjectAudioProcessorEditor::ShownParameters NewProjectAudioProcessorEditor::
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::updateMeterLevel (float newDb, float& shownDb, float& hold)
-{
-    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
-    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
-    shownDb = s;
-
-    if (x > s)
-    {
-        shownDb = x;
-        hold = meterHoldSeconds;
-        return;
-    }
-
-    if (hold > 0.0f)
-    {
-        hold = std::max (hold - tickSeconds, 0.0f);
-        return;
-    }
-
-    // Falls at 104 dB/s at the top, speeding up toward 480 dB/s at the floor.
-    const float t = juce::jlimit (0.0f, 1.0f, (s - meterFloorDb) / meterRangeDb);
-    const float u = juce::jlimit (0.0f, 1.0f, 1.0f - t);
-    const float rate = fallRateAtTop + (fallRateAtFloor - fallRateAtTop) * expCurve (u, fallCurveExponent);
-    shownDb = std::max (s - rate * tickSeconds, meterFloorDb);
-}
-
-void NewProjectAudioProcessorEditor::updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold,
-                                                       float& alpha)
-{
-    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
-    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
-
-    if (x >= s - 0.01f)
-    {
-        // Not below the bar: the marker is hidden and rides on it.
-        peakDb = s;
-        hold = peakHoldSeconds;
-        alpha = 0.0f;
-    }
-    else if (s > peakDb + 0.02f)
-    {
-        peakDb = s;
-        hold = peakHoldSeconds;
-        alpha = 1.0f;
-    }
-    else if (hold > 0.0f)
-    {
-        hold = std::max (hold - tickSeconds, 0.0f);
-        alpha = 1.0f;
-    }
-    else
-    {
-        // Slow at first, faster as it fades.
-        alpha = std::max (alpha - (tickSeconds / peakFadeSeconds) * std::max (1.0f - alpha, peakMinFadeFactor), 0.0f);
-
-        if (alpha <= 0.0f)
-            peakDb = meterFloorDb;
-    }
-}
-
-float NewProjectAudioProcessorEditor::expCurve (float x, float k)
-{
-    return (expf (juce::jlimit (0.0f, 1.0f, x) * k) - 1.0f) / (expf (k) - 1.0f);
-}
-
 void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
 {
     const bool over = knob.isMouseOverOrDragging();

@@ -76,7 +76,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         drawVelocityPanel (g, velocityPanelBounds);
         drawSettingsPanel (g, settingsPanelBounds);
         drawDetailView (g, detailViewBounds);
-        drawMeters (g, meterBounds);
+        levelMeters.paint (g, meterBounds);
 
         // Three short lines under the caption of the one knob that reacts to a click.
         const auto caption = levelingCaption.getBounds();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LevelMeters.h"
 #include "Palette.h"
 #include "ParameterReads.h"
 #include "PluginProcessor.h"
@@ -131,9 +132,6 @@ private:
     void stepKnobAnimations();
     void stepOverlayFades();
     void showBrowserControlsAtFade();
-    static void updateMeterLevel (float newDb, float& shownDb, float& hold);
-    static void updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold, float& alpha);
-    static float expCurve (float x, float k);
     void animateKnobHover (AnimatedKnobSlider& knob);
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
@@ -180,7 +178,6 @@ private:
     void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawMeters (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
 
@@ -309,11 +306,8 @@ private:
     // Results and deferred choices hold only a weak reference to this: once the window has gone,
     // they are dropped.
     std::shared_ptr<NewProjectAudioProcessorEditor*> browserToken = std::make_shared<NewProjectAudioProcessorEditor*> (this);
-    float inputMeterDb = -68.0f, outputMeterDb = -68.0f;
-    float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
-    float inputPeakDb = -68.0f, outputPeakDb = -68.0f;
-    float inputPeakHold = 0.0f, outputPeakHold = 0.0f;
-    float inputPeakAlpha = 0.0f, outputPeakAlpha = 0.0f;
+    using LevelMeters = corvane::LevelMeters;
+    LevelMeters levelMeters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
 };

@@ -84,22 +84,9 @@ public:
     static constexpr auto browserHistory = &E::browserHistory;
     static constexpr auto currentDirectory = &E::currentDirectory;
     static constexpr auto updatingColumns = &E::updatingColumns;
-    static constexpr auto inputMeterDb = &E::inputMeterDb;
-    static constexpr auto outputMeterDb = &E::outputMeterDb;
-    static constexpr auto inputMeterHold = &E::inputMeterHold;
-    static constexpr auto outputMeterHold = &E::outputMeterHold;
-    static constexpr auto inputPeakDb = &E::inputPeakDb;
-    static constexpr auto outputPeakDb = &E::outputPeakDb;
-    static constexpr auto inputPeakHold = &E::inputPeakHold;
-    static constexpr auto outputPeakHold = &E::outputPeakHold;
-    static constexpr auto inputPeakAlpha = &E::inputPeakAlpha;
-    static constexpr auto outputPeakAlpha = &E::outputPeakAlpha;
 
     // Operations
     static void tick (E& e) { e.timerCallback(); }
-    static constexpr auto updateMeterLevel = &E::updateMeterLevel;
-    static constexpr auto updatePeakMarker = &E::updatePeakMarker;
-    static constexpr auto expCurve = &E::expCurve;
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
     static constexpr auto isInVelocityPanel = &E::isInVelocityPanel;
     static constexpr auto gridCellAt = &E::gridCellAt;
@@ -111,7 +98,6 @@ public:
     static constexpr auto drawLayerGrid = &E::drawLayerGrid;
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
-    static constexpr auto drawMeters = &E::drawMeters;
     static constexpr auto drawDetailView = &E::drawDetailView;
     static constexpr auto drawAboutPanel = &E::drawAboutPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
@@ -131,4 +117,5 @@ public:
     static constexpr auto pendingBrowserChoice = &E::pendingBrowserChoice;
     static constexpr auto browserListingCache = &E::browserListingCache;
     static constexpr auto browserViewSerial = &E::browserViewSerial;
+    static constexpr auto levelMeters = &E::levelMeters;
 };
