@@ -1,5 +1,7 @@
-#include "DetectionDisplayGeometry.h"
-#include "PluginEditor.h"
+#include "DetectionDisplay.h"
+#include "Palette.h"
+
+#include <cstring>
 
 #include <vector>
 
@@ -20,6 +22,13 @@ namespace
     constexpr float labelFontHeight = 8.0f;
     constexpr juce::uint8 fadeAlpha = 128;
 
+    std::uint32_t bitsOf (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    }
+
     void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
     {
         juce::Path p;
@@ -28,8 +37,25 @@ namespace
     }
 }
 
-// Message thread (the editor's paint).
-void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds)
+void corvane::DetectionDisplay::push (const HitHistoryFrame& frame) noexcept
+{
+    const int p = writePos;
+    const int prev = (p + historySteps - 1) % historySteps;
+
+    envelope[p] = juce::jlimit (0.0f, 1.0f, frame.level);
+    marker[p] = frame.hit;
+    measuredLevel[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.velocity) : measuredLevel[prev];
+    levelledLevel[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.position) : levelledLevel[prev];
+    writePos = (p + 1) % historySteps;
+
+    // Two steps draw the same when all four of their values are the same.
+    const bool sameAsPrevious = bitsOf (envelope[p]) == bitsOf (envelope[prev]) && marker[p] == marker[prev]
+                                && bitsOf (measuredLevel[p]) == bitsOf (measuredLevel[prev])
+                                && bitsOf (levelledLevel[p]) == bitsOf (levelledLevel[prev]);
+    uniformSteps = sameAsPrevious ? std::min (uniformSteps + 1, historySteps) : 1;
+}
+
+void corvane::DetectionDisplay::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Settings& settings) const
 {
     namespace dd = corvane::detection;
 
@@ -51,12 +77,12 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     auto envelopeHistoryAt = [this] (float step)
     {
-        return dd::ringValueAt (envelopeHistory, historyWritePos, step);
+        return dd::ringValueAt (envelope, writePos, step);
     };
 
     auto historyValueAt = [this] (const float* ring, float step)
     {
-        return dd::ringValueAt (ring, historyWritePos, step);
+        return dd::ringValueAt (ring, writePos, step);
     };
 
     auto buildHistoryPath = [&] (const float* ring)
@@ -97,9 +123,7 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
                 juce::Justification::centredRight, false);
 
     // Detection zone: "detail" sets its height, "sensitivity" how far the bands reach inwards.
-    using corvane::ParameterReads;
-    const auto zone = dd::computeZone (cy, amp, ParameterReads::raw (parameterReads.detail),
-                                       ParameterReads::raw (parameterReads.sensitivity));
+    const auto zone = dd::computeZone (cy, amp, settings.detail, settings.sensitivity);
 
     if (zone.showBands)
     {
@@ -119,10 +143,10 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     // Retrigger hold shading behind each hit.
     std::vector<float> holdWeights ((size_t) n, 0.0f);
-    const auto holdW = dd::holdWidth (audioProcessor.getSampleRate(), ParameterReads::raw (parameterReads.retrigger), span);
+    const auto holdW = dd::holdWidth (settings.sampleRate, settings.retriggerMs, span);
 
     if (holdW > 0.5f)
-        dd::forEachMarkerRun (markerHistory, historyWritePos, [&] (dd::MarkerRun run)
+        dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
                               { dd::addHold (holdWeights.data(), n, dd::runCentre (run, span), holdW); });
 
     // Envelope, mirrored about the centre line.
@@ -136,7 +160,7 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     // Trigger markers.
     g.setColour (markerColour);
-    dd::forEachMarkerRun (markerHistory, historyWritePos, [&] (dd::MarkerRun run)
+    dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
     {
         const auto xm = std::round (x + dd::runCentre (run, span));
         g.drawLine (xm, y + 2.0f, xm, y + h - 2.0f, 1.0f);
@@ -145,11 +169,11 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
     });
 
     // Measured against levelled peaks, while the LEVELING knob is selected.
-    if (levellingAlpha > 0.001f)
+    if (settings.levellingAlpha > 0.001f)
     {
-        const auto curveA = buildHistoryPath (levelHistoryA);
-        const auto curveB = buildHistoryPath (levelHistoryB);
-        const auto alpha = (juce::uint8) dd::alphaByte (levellingAlpha);
+        const auto curveA = buildHistoryPath (measuredLevel);
+        const auto curveB = buildHistoryPath (levelledLevel);
+        const auto alpha = (juce::uint8) dd::alphaByte (settings.levellingAlpha);
         const juce::PathStrokeType stroke (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
         g.setColour (measuredCurveColour.withAlpha (alpha));

@@ -27,13 +27,6 @@ std::uint32_t bitsOf (float v) noexcept
     return bits;
 }
 
-/** Two ring steps draw the same when all four of their values are the same. */
-bool sameStep (const float* envelope, const bool* marker, const float* a, const float* b, int i, int j) noexcept
-{
-    return bitsOf (envelope[i]) == bitsOf (envelope[j]) && marker[i] == marker[j] && bitsOf (a[i]) == bitsOf (a[j])
-           && bitsOf (b[i]) == bitsOf (b[j]);
-}
-
 /** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
 int cellFor (int index, int count, int cells)
 {
@@ -62,7 +55,7 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
     const auto info = audioProcessor.getLayerInfo();
     const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
-    const bool ringWasUniform = uniformHistorySteps >= historySteps;
+    const bool ringWasUniform = detectionDisplay.isUniform();
     bool flashChanged = drainHitHistory (info, drained);
 
     const auto shown = readShownParameters();
@@ -108,13 +101,7 @@ bool NewProjectAudioProcessorEditor::drainHitHistory (LayerInfo info, int draine
     for (int i = 0; i < drained; ++i)
     {
         const auto& frame = frameScratch[i];
-        const int p = historyWritePos;
-        const int prev = (p + historySteps - 1) % historySteps;
-
-        envelopeHistory[p] = juce::jlimit (0.0f, 1.0f, frame.level);
-        markerHistory[p] = frame.hit;
-        levelHistoryA[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.velocity) : levelHistoryA[prev];
-        levelHistoryB[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.position) : levelHistoryB[prev];
+        detectionDisplay.push (frame);
 
         if (frame.voiceStarted)
         {
@@ -123,13 +110,6 @@ bool NewProjectAudioProcessorEditor::drainHitHistory (LayerInfo info, int draine
             gridFlash[col + gridColumns * row] = 1.0f;
             flashStarted = true;
         }
-
-        historyWritePos = (p + 1) % historySteps;
-
-        if (sameStep (envelopeHistory, markerHistory, levelHistoryA, levelHistoryB, p, prev))
-            uniformHistorySteps = std::min (uniformHistorySteps + 1, historySteps);
-        else
-            uniformHistorySteps = 1;
     }
 
     return flashStarted;
@@ -139,7 +119,7 @@ void NewProjectAudioProcessorEditor::followDetectionDisplay (const ShownParamete
 {
     // The display shows the whole ring in order: steps that repeat a ring holding nothing else
     // (silence, steadily) scroll without changing a pixel.
-    const bool ringScrolledSame = ringWasUniform && uniformHistorySteps >= historySteps;
+    const bool ringScrolledSame = ringWasUniform && detectionDisplay.isUniform();
 
     if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
         || shown.sampleRate != shownParameters.sampleRate)

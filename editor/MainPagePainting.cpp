@@ -75,7 +75,9 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         drawLayerGrid (g, gridBounds);
         drawVelocityPanel (g, velocityPanelBounds);
         drawSettingsPanel (g, settingsPanelBounds);
-        drawDetailView (g, detailViewBounds);
+        detectionDisplay.paint (g, detailViewBounds,
+                                { ParameterReads::raw (parameterReads.detail), ParameterReads::raw (parameterReads.sensitivity),
+                                  ParameterReads::raw (parameterReads.retrigger), audioProcessor.getSampleRate(), levellingAlpha });
         levelMeters.paint (g, meterBounds);
 
         // Three short lines under the caption of the one knob that reacts to a click.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetectionDisplay.h"
 #include "LevelMeters.h"
 #include "Palette.h"
 #include "ParameterReads.h"
@@ -178,7 +179,6 @@ private:
     void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
 
     //==============================================================================
@@ -251,17 +251,12 @@ private:
 
     static constexpr int gridColumns = 12;
     static constexpr int gridRows = 5;
-    static constexpr int historySteps = 1024;
     static constexpr int maxFramesPerTick = 512;
     static constexpr int onsetPreviewPoints = 256;
 
     float gridFlash[gridColumns * gridRows] {};
-    float envelopeHistory[historySteps] {};
-    bool markerHistory[historySteps] {};
-    float levelHistoryA[historySteps] {};
-    float levelHistoryB[historySteps] {};
-    int historyWritePos = 0;
-    int uniformHistorySteps = historySteps; // newest ring steps that all hold the same values
+    using DetectionDisplay = corvane::DetectionDisplay;
+    DetectionDisplay detectionDisplay;
     ShownParameters shownParameters;
     HitHistoryFrame frameScratch[maxFramesPerTick] {};
     float onsetPreview[onsetPreviewPoints] {};

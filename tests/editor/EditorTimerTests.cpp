@@ -291,7 +291,7 @@ TEST (EditorTimerMeters, BypassDropsBothMetersWithoutHoldButKeepsDraining)
     ASSERT_GT ((ed.*A::levelMeters).input.hold, 0.0f);
     ASSERT_GT (inBefore, -68.0f);
     ASSERT_GT (outBefore, -68.0f);
-    const int posBefore = ed.*A::historyWritePos;
+    const int posBefore = (ed.*A::detectionDisplay).writePos;
 
     rig.feedSine (0.5f, 2048); // frames waiting in the ring
     rig.h.setParameter ("bypass", 1.0f);
@@ -311,7 +311,7 @@ TEST (EditorTimerMeters, BypassDropsBothMetersWithoutHoldButKeepsDraining)
 
     EXPECT_EQ ((ed.*A::levelMeters).input.peakHold, 0.0f);
     EXPECT_EQ ((ed.*A::levelMeters).output.peakHold, 0.0f);
-    EXPECT_GT (ed.*A::historyWritePos, posBefore);
+    EXPECT_GT ((ed.*A::detectionDisplay).writePos, posBefore);
 }
 
 //==============================================================================
@@ -343,10 +343,10 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
 
     auto& ed = rig.ed();
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, 512);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, 512);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, frames);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
 
     bool anyHit = false, anyFired = false;
@@ -364,10 +364,10 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
             heldPosition = f.position;
         }
 
-        ASSERT_EQ ((ed.*A::envelopeHistory)[i], f.level) << i;
-        ASSERT_EQ ((ed.*A::markerHistory)[i], f.hit) << i;
-        ASSERT_EQ ((ed.*A::levelHistoryA)[i], heldVelocity) << i;
-        ASSERT_EQ ((ed.*A::levelHistoryB)[i], heldPosition) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).envelope[i], f.level) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).marker[i], f.hit) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).measuredLevel[i], heldVelocity) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).levelledLevel[i], heldPosition) << i;
     }
 
     EXPECT_TRUE (anyHit);
@@ -375,7 +375,7 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
 
     // Nothing new: the rings stay and the detection display is not repainted.
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, frames);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 0);
     EXPECT_EQ (rig.h.processor().readHitHistory (expected.data(), 4096), 0);
 }
@@ -852,7 +852,7 @@ TEST (EditorTimerIdle, NothingIsRepaintedOnceTheWindowHasSettled)
     }
 
     EXPECT_EQ (repainted, 0);
-    EXPECT_GT (rig.ed().*A::historyWritePos, 0); // the frames did arrive
+    EXPECT_GT ((rig.ed().*A::detectionDisplay).writePos, 0); // the frames did arrive
 }
 
 TEST (EditorTimerIdle, AHitKeepsTheDisplayRepaintingUntilItHasScrolledOut)

@@ -56,11 +56,6 @@ public:
 
     // Display state
     static constexpr auto gridFlash = &E::gridFlash;
-    static constexpr auto envelopeHistory = &E::envelopeHistory;
-    static constexpr auto markerHistory = &E::markerHistory;
-    static constexpr auto levelHistoryA = &E::levelHistoryA;
-    static constexpr auto levelHistoryB = &E::levelHistoryB;
-    static constexpr auto historyWritePos = &E::historyWritePos;
     static constexpr auto onsetPreview = &E::onsetPreview;
     static constexpr auto onsetPreviewCount = &E::onsetPreviewCount;
     static constexpr auto backgroundImage = &E::backgroundImage;
@@ -98,7 +93,6 @@ public:
     static constexpr auto drawLayerGrid = &E::drawLayerGrid;
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
-    static constexpr auto drawDetailView = &E::drawDetailView;
     static constexpr auto drawAboutPanel = &E::drawAboutPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
     static constexpr auto closeSampleBrowser = &E::closeSampleBrowser;
@@ -118,4 +112,5 @@ public:
     static constexpr auto browserListingCache = &E::browserListingCache;
     static constexpr auto browserViewSerial = &E::browserViewSerial;
     static constexpr auto levelMeters = &E::levelMeters;
+    static constexpr auto detectionDisplay = &E::detectionDisplay;
 };
