@@ -9,7 +9,6 @@
 // Every per-tick rate is written for a 1/120 s tick, although the timer fires every 8 ms.
 namespace
 {
-constexpr float flashDecayPerTick = 0.05f;
 constexpr float hoverRateOn = 0.12f;
 constexpr float hoverRateOff = 0.06f;
 constexpr float selectionRate = 0.18f;
@@ -63,7 +62,8 @@ void NewProjectAudioProcessorEditor::timerCallback()
     followLayerCount (info);
     followVelocityCurve();
 
-    if (decayGridFlashes())
+    // A flash lit this tick fades in the same tick, so it is first drawn at 0.95.
+    if (layerGrid.decayFlashes())
         flashChanged = true;
 
     if (flashChanged)
@@ -107,7 +107,7 @@ bool NewProjectAudioProcessorEditor::drainHitHistory (LayerInfo info, int draine
         {
             const int col = cellFor ((int) frame.layer, info.numLayers, cols);
             const int row = cellFor ((int) frame.sample, info.maxSamplesPerLayer, rows);
-            gridFlash[col + gridColumns * row] = 1.0f;
+            layerGrid.flashCell (col, row);
             flashStarted = true;
         }
     }
@@ -146,26 +146,6 @@ void NewProjectAudioProcessorEditor::followVelocityCurve()
         repaintClipped (velocityPanelBounds.expanded (4));
         repaintClipped (gridBounds);
     }
-}
-
-bool NewProjectAudioProcessorEditor::decayGridFlashes()
-{
-    // A flash set this tick is decayed in the same tick, so it is first drawn at 0.95.
-    bool changed = false;
-
-    for (auto& flash : gridFlash)
-    {
-        if (flash > 0.0f)
-        {
-            const float old = flash;
-            flash = std::max (flash - flashDecayPerTick, 0.0f);
-
-            if (std::abs (flash - old) > animationThreshold)
-                changed = true;
-        }
-    }
-
-    return changed;
 }
 
 void NewProjectAudioProcessorEditor::followOnsetPreview (const ShownParameters& shown)

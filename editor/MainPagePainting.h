@@ -16,6 +16,19 @@ using corvane::alphaByte;
 
 inline juce::Colour faded (juce::Colour c, float f) noexcept { return corvane::fadedBy (c, f); }
 
+/** A soft glow of colour around a path, drawn before the path itself. */
+inline void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
+{
+    juce::DropShadow (colour, radius, {}).drawForPath (g, path);
+}
+
+inline void drawGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int radius)
+{
+    juce::Path path;
+    path.addRectangle (area);
+    drawGlow (g, path, colour, radius);
+}
+
 /** Opacity of the main page under the About and browser overlays. */
 inline float mainPageOpacity (float aboutAlpha, float browserAlpha) noexcept
 {

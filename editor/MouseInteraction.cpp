@@ -155,7 +155,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         const int sample = spreadIndex (row, rows, info.maxSamplesPerLayer);
 
         audioProcessor.requestAudition (layer, sample);
-        gridFlash[column + gridColumns * row] = 1.0f;
+        layerGrid.flashCell (column, row);
         repaint (gridBounds);
     }
 }

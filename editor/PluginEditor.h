@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DetectionDisplay.h"
+#include "GridGeometry.h"
+#include "LayerGrid.h"
 #include "LevelMeters.h"
 #include "Palette.h"
 #include "ParameterReads.h"
@@ -29,16 +31,8 @@ public:
     using LayerInfo = corvane::LayerInfo;
 
     //==============================================================================
-    /** Where the 12 x 5 cells of the layer grid lie inside the grid's rectangle. */
-    struct GridGeometry
-    {
-        juce::Rectangle<float> area;
-        float cellWidth = 1.0f;
-        float cellHeight = 1.0f;
-        float gap = 2.0f;
-    };
-
-    static GridGeometry computeGridGeometry (juce::Rectangle<int> grid);
+    using GridGeometry = corvane::GridGeometry;
+    static GridGeometry computeGridGeometry (juce::Rectangle<int> grid) { return corvane::computeGridGeometry (grid); }
 
     //==============================================================================
     /** A rotary slider with hover/selection amounts for its look-and-feel, and a click
@@ -129,7 +123,6 @@ private:
     bool drainHitHistory (LayerInfo info, int drained); // true when a voice lit a grid cell
     void followLayerCount (LayerInfo info);
     void followVelocityCurve();
-    bool decayGridFlashes();                            // true when a flash visibly dimmed
     void stepKnobAnimations();
     void stepOverlayFades();
     void showBrowserControlsAtFade();
@@ -175,10 +168,12 @@ private:
     void endKnobDrags();
 
     //==============================================================================
-    // Painting
+    // Painting: the main page's parts, in paint order, each given what it shows
+    float shownVelocityCurve() const;
     void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
 
     //==============================================================================
@@ -249,12 +244,13 @@ private:
     juce::Rectangle<int> detailViewBounds, gridBounds, velocityPanelBounds, settingsPanelBounds, rrModeBox, rrResetBox,
                          hpfBox, lpfBox, phaseBox, onsetPreviewBox, overlayBounds, meterBounds;
 
-    static constexpr int gridColumns = 12;
-    static constexpr int gridRows = 5;
+    using LayerGrid = corvane::LayerGrid;
+    static constexpr int gridColumns = LayerGrid::columns;
+    static constexpr int gridRows = LayerGrid::rows;
     static constexpr int maxFramesPerTick = 512;
     static constexpr int onsetPreviewPoints = 256;
 
-    float gridFlash[gridColumns * gridRows] {};
+    LayerGrid layerGrid;
     using DetectionDisplay = corvane::DetectionDisplay;
     DetectionDisplay detectionDisplay;
     ShownParameters shownParameters;

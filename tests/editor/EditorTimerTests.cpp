@@ -415,7 +415,7 @@ int litCell (const Editor& ed)
     int lit = -1;
 
     for (int i = 0; i < 60; ++i)
-        if ((ed.*A::gridFlash)[i] > 0.0f)
+        if ((ed.*A::layerGrid).flash[i] > 0.0f)
             lit = lit == -1 ? i : -2;
 
     return lit;
@@ -456,7 +456,7 @@ TEST (EditorTimerGrid, StartedVoiceLightsTheCellOfItsLayerAndSample)
         rig.feedLevel (0.0f, 1024);
         rig.tick();
         EXPECT_EQ (litCell (rig.ed()), c.column + 12 * c.row);
-        EXPECT_EQ ((rig.ed().*A::gridFlash)[c.column + 12 * c.row], 0.95f);
+        EXPECT_EQ ((rig.ed().*A::layerGrid).flash[c.column + 12 * c.row], 0.95f);
     }
 }
 
@@ -483,7 +483,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
     for (int tick = 1; tick <= 25; ++tick)
     {
         rig.tick();
-        const float flash = (ed.*A::gridFlash)[0];
+        const float flash = (ed.*A::layerGrid).flash[0];
 
         if (tick == 1)
         {
@@ -505,7 +505,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
     rig.tick();
     hit();
     rig.tick();
-    EXPECT_EQ ((ed.*A::gridFlash)[0], 0.95f);
+    EXPECT_EQ ((ed.*A::layerGrid).flash[0], 0.95f);
 }
 
 //==============================================================================

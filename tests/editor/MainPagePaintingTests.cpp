@@ -207,8 +207,8 @@ TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
 
     auto paintGrid = [&f] (int flashIndex, float flash)
     {
-        std::fill (std::begin (f.editor.*A::gridFlash), std::end (f.editor.*A::gridFlash), 0.0f);
-        (f.editor.*A::gridFlash)[flashIndex] = flash;
+        std::fill (std::begin ((f.editor.*A::layerGrid).flash), std::end ((f.editor.*A::layerGrid).flash), 0.0f);
+        (f.editor.*A::layerGrid).flash[flashIndex] = flash;
         auto image = f.blankImage();
         juce::Graphics g (image);
         (f.editor.*A::drawLayerGrid) (g, gridRect);

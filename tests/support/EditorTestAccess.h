@@ -55,7 +55,7 @@ public:
     static constexpr auto browserBounds = &E::browserBounds;
 
     // Display state
-    static constexpr auto gridFlash = &E::gridFlash;
+    static constexpr auto layerGrid = &E::layerGrid;
     static constexpr auto onsetPreview = &E::onsetPreview;
     static constexpr auto onsetPreviewCount = &E::onsetPreviewCount;
     static constexpr auto backgroundImage = &E::backgroundImage;
