@@ -1,5 +1,6 @@
+#include "AboutPanel.h"
 #include "AboutPanelLayout.h"
-#include "PluginEditor.h"
+#include "Palette.h"
 
 #ifndef CORVANE_DISPLAY_VERSION
  #error "CORVANE_DISPLAY_VERSION comes from the project version (editor/CMakeLists.txt)"
@@ -42,7 +43,7 @@ juce::String developerText()
 } // namespace corvane::about
 
 // Message thread (the editor's paint), with alpha already clamped to 0..1 by the caller.
-void NewProjectAudioProcessorEditor::drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha)
+void corvane::AboutPanel::paint (juce::Graphics& g, juce::Rectangle<int> area, float alpha, const juce::Image& logoImage)
 {
     namespace ab = corvane::about;
 

@@ -1,3 +1,4 @@
+#include "AboutPanel.h"
 #include "MainPagePainting.h"
 #include "PluginEditor.h"
 #include "SettingsPanel.h"
@@ -57,7 +58,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     if (a > 0.001f)
-        drawAboutPanel (g, overlayBounds, a);
+        corvane::AboutPanel::paint (g, overlayBounds, a, logoImage);
 
     if (b > 0.001f && browserBounds.getWidth() > 0 && browserBounds.getHeight() > 0)
     {

@@ -174,7 +174,6 @@ private:
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
 
     //==============================================================================
     // Sample browser

@@ -93,7 +93,6 @@ public:
     static constexpr auto drawLayerGrid = &E::drawLayerGrid;
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
-    static constexpr auto drawAboutPanel = &E::drawAboutPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
     static constexpr auto closeSampleBrowser = &E::closeSampleBrowser;
     static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
