@@ -35,9 +35,6 @@ public:
     static constexpr auto browserHomeButton = &E::browserHomeButton;
     static constexpr auto columnModels = &E::columnModels;
     static constexpr auto columnLists = &E::columnLists;
-    static constexpr auto sliderAttachments = &E::sliderAttachments;
-    static constexpr auto phaseAttachment = &E::phaseAttachment;
-    static constexpr auto bypassAttachment = &E::bypassAttachment;
 
     // Layout
     static constexpr auto detailViewBounds = &E::detailViewBounds;
@@ -60,8 +57,6 @@ public:
     static constexpr auto onsetPreviewCount = &E::onsetPreviewCount;
     static constexpr auto backgroundImage = &E::backgroundImage;
     static constexpr auto logoImage = &E::logoImage;
-    static constexpr auto logoX = &E::logoX;
-    static constexpr auto logoY = &E::logoY;
     static constexpr auto selectedKnob = &E::selectedKnob;
     static constexpr auto levellingAlpha = &E::levellingAlpha;
     static constexpr auto lastNumLayers = &E::lastNumLayers;
@@ -83,7 +78,6 @@ public:
     // Operations
     static void tick (E& e) { e.timerCallback(); }
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
-    static constexpr auto isInVelocityPanel = &E::isInVelocityPanel;
     static constexpr auto gridCellAt = &E::gridCellAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
@@ -94,9 +88,7 @@ public:
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
-    static constexpr auto closeSampleBrowser = &E::closeSampleBrowser;
     static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
-    static constexpr auto refreshBrowserColumns = &E::refreshBrowserColumns;
     static constexpr auto browserRowChosen = &E::browserRowChosen;
     static constexpr auto getBrowserRowCount = &E::getBrowserRowCount;
     static constexpr auto paintBrowserRow = &E::paintBrowserRow;
@@ -108,7 +100,6 @@ public:
     static constexpr auto browserCancelClicked = &E::browserCancelClicked;
     static constexpr auto isBrowserListingPending = &E::isBrowserListingPending;
     static constexpr auto pendingBrowserChoice = &E::pendingBrowserChoice;
-    static constexpr auto browserListingCache = &E::browserListingCache;
     static constexpr auto browserViewSerial = &E::browserViewSerial;
     static constexpr auto levelMeters = &E::levelMeters;
     static constexpr auto detectionDisplay = &E::detectionDisplay;
