@@ -60,8 +60,7 @@ bool corvane::LevelMeter::step (float newDb, bool bypassed) noexcept
     updatePeak (newDb, shownDb, peakDb, peakHold, peakAlpha);
 
     // A marker that holds still over a held bar changes nothing on screen.
-    return std::abs (shownDb - old.shownDb) > meterRepaintThresholdDb
-           || peakMarkerChanged (old.peakDb, old.peakAlpha, peakDb, peakAlpha);
+    return std::abs (shownDb - old.shownDb) > meterRepaintThresholdDb || peakMarkerChanged (old.peakDb, old.peakAlpha, peakDb, peakAlpha);
 }
 
 void corvane::LevelMeter::updateLevel (float newDb, float& shownDb, float& hold) noexcept

@@ -28,21 +28,21 @@ inline constexpr const char* bypass = "bypass";
     timer never search by name. A parameter that is missing reads as 0. Message thread. */
 struct ParameterReads
 {
-    explicit ParameterReads (juce::AudioProcessorValueTreeState& state)
-        : detail (state.getRawParameterValue (parameterID::detail)),
-          sensitivity (state.getRawParameterValue (parameterID::sensitivity)),
-          retrigger (state.getRawParameterValue (parameterID::retrigger)),
-          velocityCurve (state.getRawParameterValue (parameterID::velocityCurve)),
-          rrMode (state.getRawParameterValue (parameterID::rrMode)),
-          rrReset (state.getRawParameterValue (parameterID::rrReset)),
-          inputHPF (state.getRawParameterValue (parameterID::inputHPF)),
-          inputLPF (state.getRawParameterValue (parameterID::inputLPF)),
-          phaseInvert (state.getRawParameterValue (parameterID::phaseInvert)),
-          bypass (state.getRawParameterValue (parameterID::bypass)),
-          rrModeChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrMode))),
-          rrResetChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrReset))),
-          hpfParameter (state.getParameter (parameterID::inputHPF)),
-          lpfParameter (state.getParameter (parameterID::inputLPF))
+    explicit ParameterReads (juce::AudioProcessorValueTreeState& state) :
+        detail (state.getRawParameterValue (parameterID::detail)),
+        sensitivity (state.getRawParameterValue (parameterID::sensitivity)),
+        retrigger (state.getRawParameterValue (parameterID::retrigger)),
+        velocityCurve (state.getRawParameterValue (parameterID::velocityCurve)),
+        rrMode (state.getRawParameterValue (parameterID::rrMode)),
+        rrReset (state.getRawParameterValue (parameterID::rrReset)),
+        inputHPF (state.getRawParameterValue (parameterID::inputHPF)),
+        inputLPF (state.getRawParameterValue (parameterID::inputLPF)),
+        phaseInvert (state.getRawParameterValue (parameterID::phaseInvert)),
+        bypass (state.getRawParameterValue (parameterID::bypass)),
+        rrModeChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrMode))),
+        rrResetChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrReset))),
+        hpfParameter (state.getParameter (parameterID::inputHPF)),
+        lpfParameter (state.getParameter (parameterID::inputLPF))
     {
     }
 

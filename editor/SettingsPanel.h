@@ -17,10 +17,10 @@ struct SettingsPanel
     struct Values
     {
         int rrModeIndex = 0, rrResetIndex = 0;
-        float phaseInvert = 0.0f;                      // raw: above 0.5 is on
-        float hpfHertz = 0.0f, lpfHertz = 0.0f;        // raw, for the texts
+        float phaseInvert = 0.0f;                         // raw: above 0.5 is on
+        float hpfHertz = 0.0f, lpfHertz = 0.0f;           // raw, for the texts
         float hpfNormalised = 0.0f, lpfNormalised = 0.0f; // 0..1, for the bars
-        const float* onsetPreview = nullptr;           // the preview's points, -1..1
+        const float* onsetPreview = nullptr;              // the preview's points, -1..1
         int onsetPreviewCount = 0;
     };
 
