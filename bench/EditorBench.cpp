@@ -19,6 +19,7 @@ struct OpenWindow
     {
         static auto* gui = new juce::ScopedJuceInitialiser_GUI();
         juce::ignoreUnused (gui);
+        NewProjectAudioProcessor::setEditorBuilder (&NewProjectAudioProcessorEditor::createFor);
 
         processor.prepareToPlay (rate, tickSamples);
         editor.reset (processor.createEditor());

@@ -1,5 +1,6 @@
+#include "AboutPanel.h"
 #include "AboutPanelLayout.h"
-#include "PluginEditor.h"
+#include "Palette.h"
 
 #ifndef CORVANE_DISPLAY_VERSION
  #error "CORVANE_DISPLAY_VERSION comes from the project version (editor/CMakeLists.txt)"
@@ -7,17 +8,17 @@
 
 namespace
 {
-    constexpr juce::uint32 creamRgb = 0xf2e8d1;
-    constexpr juce::uint32 goldRgb = 0xd5bf7a;
-    constexpr juce::uint32 paperRgb = 0xf6f1e2;
-
     constexpr float cornerSize = 10.0f;
     constexpr float textHeight = 12.5f;
     constexpr float developerTextHeight = 11.0f;
 
+    using corvane::palette::creamRgb;
+    using corvane::palette::goldRgb;
+    using corvane::palette::paperRgb;
+
     juce::Colour withAlphaByte (juce::uint32 rgb, int alpha)
     {
-        return juce::Colour (((juce::uint32) alpha << 24) | rgb);
+        return corvane::palette::colour (rgb, (juce::uint8) alpha);
     }
 }
 
@@ -42,7 +43,7 @@ juce::String developerText()
 } // namespace corvane::about
 
 // Message thread (the editor's paint), with alpha already clamped to 0..1 by the caller.
-void NewProjectAudioProcessorEditor::drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha)
+void corvane::AboutPanel::paint (juce::Graphics& g, juce::Rectangle<int> area, float alpha, const juce::Image& logoImage)
 {
     namespace ab = corvane::about;
 

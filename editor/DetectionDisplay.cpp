@@ -1,30 +1,32 @@
-#include "DetectionDisplayGeometry.h"
-#include "PluginEditor.h"
+#include "DetectionDisplay.h"
+#include "Palette.h"
+
+#include <cstring>
 
 #include <vector>
 
 namespace
 {
-    const juce::Colour backgroundColour { 0xff0f1721 };
-    const juce::Colour fullScaleColour { 0x808a9098 };
-    const juce::Colour centreLineColour { 0x354f5b69 };
-    const juce::Colour labelColour { 0xff8a9098 };
-    const juce::Colour markerColour { 0xffd69a39 };
-    const juce::Colour zoneLineColour { 0x80d5bf7a };
-    const juce::Colour envelopeColour { 0xee58a7e5 };
-    const juce::Colour holdColour { 0xffff4f4f };
-    const juce::Colour measuredCurveColour { 0xff86d999 };
-    const juce::Colour levelledCurveColour { 0xffd98686 };
+    namespace palette = corvane::palette;
+    const juce::Colour& backgroundColour = palette::detectionBackground;
+    const juce::Colour& fullScaleColour = palette::detectionFullScale;
+    const juce::Colour& centreLineColour = palette::detectionCentreLine;
+    const juce::Colour& labelColour = palette::detectionLabel;
+    const juce::Colour& markerColour = palette::detectionMarker;
+    const juce::Colour& zoneLineColour = palette::detectionZoneLine;
+    const juce::Colour& envelopeColour = palette::detectionEnvelope;
+    const juce::Colour& holdColour = palette::detectionHold;
+    const juce::Colour& measuredCurveColour = palette::measuredCurve;
+    const juce::Colour& levelledCurveColour = palette::levelledCurve;
 
     constexpr float labelFontHeight = 8.0f;
     constexpr juce::uint8 fadeAlpha = 128;
 
-    float readParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+    std::uint32_t bitsOf (float v) noexcept
     {
-        if (auto* value = tree.getRawParameterValue (id))
-            return value->load();
-
-        return 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
     }
 
     void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
@@ -35,8 +37,25 @@ namespace
     }
 }
 
-// Message thread (the editor's paint).
-void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds)
+void corvane::DetectionDisplay::push (const HitHistoryFrame& frame) noexcept
+{
+    const int p = writePos;
+    const int prev = (p + historySteps - 1) % historySteps;
+
+    envelope[p] = juce::jlimit (0.0f, 1.0f, frame.level);
+    marker[p] = frame.hit;
+    measuredLevel[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.velocity) : measuredLevel[prev];
+    levelledLevel[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.position) : levelledLevel[prev];
+    writePos = (p + 1) % historySteps;
+
+    // Two steps draw the same when all four of their values are the same.
+    const bool sameAsPrevious = bitsOf (envelope[p]) == bitsOf (envelope[prev]) && marker[p] == marker[prev]
+                                && bitsOf (measuredLevel[p]) == bitsOf (measuredLevel[prev])
+                                && bitsOf (levelledLevel[p]) == bitsOf (levelledLevel[prev]);
+    uniformSteps = sameAsPrevious ? std::min (uniformSteps + 1, historySteps) : 1;
+}
+
+void corvane::DetectionDisplay::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Settings& settings) const
 {
     namespace dd = corvane::detection;
 
@@ -58,12 +77,12 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     auto envelopeHistoryAt = [this] (float step)
     {
-        return dd::ringValueAt (envelopeHistory, historyWritePos, step);
+        return dd::ringValueAt (envelope, writePos, step);
     };
 
     auto historyValueAt = [this] (const float* ring, float step)
     {
-        return dd::ringValueAt (ring, historyWritePos, step);
+        return dd::ringValueAt (ring, writePos, step);
     };
 
     auto buildHistoryPath = [&] (const float* ring)
@@ -104,8 +123,7 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
                 juce::Justification::centredRight, false);
 
     // Detection zone: "detail" sets its height, "sensitivity" how far the bands reach inwards.
-    auto& tree = audioProcessor.parameters;
-    const auto zone = dd::computeZone (cy, amp, readParameter (tree, "detail"), readParameter (tree, "sensitivity"));
+    const auto zone = dd::computeZone (cy, amp, settings.detail, settings.sensitivity);
 
     if (zone.showBands)
     {
@@ -125,10 +143,10 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     // Retrigger hold shading behind each hit.
     std::vector<float> holdWeights ((size_t) n, 0.0f);
-    const auto holdW = dd::holdWidth (audioProcessor.getSampleRate(), readParameter (tree, "retrigger"), span);
+    const auto holdW = dd::holdWidth (settings.sampleRate, settings.retriggerMs, span);
 
     if (holdW > 0.5f)
-        dd::forEachMarkerRun (markerHistory, historyWritePos, [&] (dd::MarkerRun run)
+        dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
                               { dd::addHold (holdWeights.data(), n, dd::runCentre (run, span), holdW); });
 
     // Envelope, mirrored about the centre line.
@@ -142,7 +160,7 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
 
     // Trigger markers.
     g.setColour (markerColour);
-    dd::forEachMarkerRun (markerHistory, historyWritePos, [&] (dd::MarkerRun run)
+    dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
     {
         const auto xm = std::round (x + dd::runCentre (run, span));
         g.drawLine (xm, y + 2.0f, xm, y + h - 2.0f, 1.0f);
@@ -151,11 +169,11 @@ void NewProjectAudioProcessorEditor::drawDetailView (juce::Graphics& g, juce::Re
     });
 
     // Measured against levelled peaks, while the LEVELING knob is selected.
-    if (levellingAlpha > 0.001f)
+    if (settings.levellingAlpha > 0.001f)
     {
-        const auto curveA = buildHistoryPath (levelHistoryA);
-        const auto curveB = buildHistoryPath (levelHistoryB);
-        const auto alpha = (juce::uint8) dd::alphaByte (levellingAlpha);
+        const auto curveA = buildHistoryPath (measuredLevel);
+        const auto curveB = buildHistoryPath (levelledLevel);
+        const auto alpha = (juce::uint8) dd::alphaByte (settings.levellingAlpha);
         const juce::PathStrokeType stroke (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
         g.setColour (measuredCurveColour.withAlpha (alpha));

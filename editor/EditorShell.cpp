@@ -9,10 +9,7 @@ namespace
 constexpr int fallbackWidth = 860;
 constexpr int fallbackHeight = 420;
 
-const juce::Colour browserTextColour{ 0xfff6f1e2 };
-const juce::Colour browserShadeColour{ 0x22000000 };
-const juce::Colour browserThumbColour{ 0xffd9c186 };
-const juce::Colour browserTrackColour{ 0x33d9c186 };
+namespace palette = corvane::palette;
 
 // The framework's PNG reader ignores short reads, so libpng runs on with stale bytes and can
 // spin for minutes on a cut file. A PNG whose chunks run past the data, or that ends before
@@ -42,9 +39,9 @@ bool isCutPng (const juce::uint8* bytes, int size)
 
 void setScrollBarColours (juce::Component& c)
 {
-    c.setColour (juce::ScrollBar::thumbColourId, browserThumbColour);
-    c.setColour (juce::ScrollBar::backgroundColourId, browserShadeColour);
-    c.setColour (juce::ScrollBar::trackColourId, browserTrackColour);
+    c.setColour (juce::ScrollBar::thumbColourId, palette::browserThumb);
+    c.setColour (juce::ScrollBar::backgroundColourId, palette::browserShade);
+    c.setColour (juce::ScrollBar::trackColourId, palette::browserTrack);
 }
 } // namespace
 
@@ -67,30 +64,23 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         logoImage = loadImageFromMemory (data, size);
     }
 
-    AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
-                                          &levelingKnob, &mixKnob, &outputKnob };
-    juce::Label* const captions[] = { &detailCaption, &sensitivityCaption, &retriggerCaption,
-                                      &levelingCaption, &mixCaption, &outputCaption };
-    const char* const captionTexts[] = { "DETAIL", "DEPTH", "HOLD", "LEVELING", "MIX", "OUTPUT" };
-
-    for (auto* knob : knobs)
-        setupKnob (*knob);
-
-    for (auto* knob : knobs)
-        knob->setLookAndFeel (&knobLookAndFeel);
+    for (const auto& column : knobColumns)
+    {
+        auto& knob = this->*column.knob;
+        setupKnob (knob);
+        knob.setLookAndFeel (&knobLookAndFeel);
+        setupKnobCaption (this->*column.caption, column.captionText);
+    }
 
     levelingKnob.onClick = [this] (AnimatedKnobSlider& knob)
     { levelingKnobClicked (knob); };
 
-    for (int i = 0; i < 6; ++i)
-        setupKnobCaption (*captions[i], captionTexts[i]);
-
     // Captions first, so a knob lies above its caption where the two overlap.
-    for (auto* caption : captions)
-        addAndMakeVisible (*caption);
+    for (const auto& column : knobColumns)
+        addAndMakeVisible (this->*column.caption);
 
-    for (auto* knob : knobs)
-        addAndMakeVisible (*knob);
+    for (const auto& column : knobColumns)
+        addAndMakeVisible (this->*column.knob);
 
     addAndMakeVisible (loadSampleButton);
     loadSampleButton.setButtonText ("LOAD SAMPLE");
@@ -106,12 +96,12 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     addChildComponent (browserTitleLabel);
     browserTitleLabel.setText ("LOAD SAMPLES", juce::dontSendNotification);
     browserTitleLabel.setJustificationType (juce::Justification::centredLeft);
-    browserTitleLabel.setColour (juce::Label::textColourId, browserTextColour);
+    browserTitleLabel.setColour (juce::Label::textColourId, palette::browserText);
     browserTitleLabel.setFont (juce::Font (11.0f, juce::Font::bold));
 
     addChildComponent (browserPathLabel);
     browserPathLabel.setJustificationType (juce::Justification::centredLeft);
-    browserPathLabel.setColour (juce::Label::textColourId, browserTextColour);
+    browserPathLabel.setColour (juce::Label::textColourId, palette::browserText);
     browserPathLabel.setFont (juce::Font (9.0f, juce::Font::plain));
 
     const std::pair<juce::TextButton*, void (NewProjectAudioProcessorEditor::*)()> browserButtons[] = {
@@ -140,9 +130,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         addChildComponent (list);
         list.setRowHeight (19);
         list.setMultipleSelectionEnabled (true);
-        list.setColour (juce::ListBox::backgroundColourId, browserShadeColour);
-        list.setColour (juce::ListBox::outlineColourId, juce::Colour (0x66d5bf7a));
-        list.setColour (juce::ListBox::textColourId, browserTextColour);
+        list.setColour (juce::ListBox::backgroundColourId, palette::browserShade);
+        list.setColour (juce::ListBox::outlineColourId, palette::browserColumnOutline);
+        list.setColour (juce::ListBox::textColourId, palette::browserText);
         setScrollBarColours (list);
         setScrollBarColours (list.getVerticalScrollBar());
         setScrollBarColours (list.getHorizontalScrollBar());
@@ -159,18 +149,18 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
 
     addAndMakeVisible (statusLabel);
     statusLabel.setJustificationType (juce::Justification::centredRight);
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffdfdfdf));
+    statusLabel.setColour (juce::Label::textColourId, palette::statusText);
     statusLabel.setFont (detailCaption.getFont());
     statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
 
     auto& tree = audioProcessor.parameters;
-    const char* const knobParameterIDs[] = { "detail", "sensitivity", "retrigger", "leveling", "mix", "output" };
 
     for (size_t i = 0; i < sliderAttachments.size(); ++i)
-        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, knobParameterIDs[i], *knobs[i]);
+        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            tree, knobColumns[i].parameterID, this->*knobColumns[i].knob);
 
-    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "phaseInvert", phaseButton);
-    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "bypass", bypassButton);
+    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::parameterID::phaseInvert, phaseButton);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::parameterID::bypass, bypassButton);
 
     // The window's first paint draws these; the timer repaints when they move from here.
     shownParameters = readShownParameters();
@@ -186,6 +176,11 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         setSize (fallbackWidth, fallbackHeight);
 }
 
+juce::AudioProcessorEditor* NewProjectAudioProcessorEditor::createFor (NewProjectAudioProcessor& processor)
+{
+    return new NewProjectAudioProcessorEditor (processor);
+}
+
 NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 {
     // A window closed in the middle of a drag still ends the host gesture that the drag began,
@@ -199,12 +194,13 @@ NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
 
     // The look-and-feels are members declared after these controls, so every control lets go
     // of them here, before any member is released.
-    juce::Component* const styled[] = { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob,
-                                        &outputKnob, &loadSampleButton, &bypassButton, &browserLoadButton,
-                                        &browserCancelButton, &browserBackButton, &browserUpButton,
-                                        &browserHomeButton, &phaseButton };
+    for (const auto& column : knobColumns)
+        (this->*column.knob).setLookAndFeel (nullptr);
 
-    for (auto* c : styled)
+    juce::Component* const styledButtons[] = { &loadSampleButton, &bypassButton, &browserLoadButton, &browserCancelButton,
+                                               &browserBackButton, &browserUpButton, &browserHomeButton, &phaseButton };
+
+    for (auto* c : styledButtons)
         c->setLookAndFeel (nullptr);
 }
 
@@ -256,12 +252,8 @@ void NewProjectAudioProcessorEditor::resized()
     const int cw = rowWidth / 6;
     juce::Rectangle<int> knobRow (24, H - 107, rowWidth, 107);
 
-    layoutKnobColumn (knobRow.removeFromLeft (cw), detailCaption, detailKnob);
-    layoutKnobColumn (knobRow.removeFromLeft (cw), sensitivityCaption, sensitivityKnob);
-    layoutKnobColumn (knobRow.removeFromLeft (cw), retriggerCaption, retriggerKnob);
-    layoutKnobColumn (knobRow.removeFromLeft (cw), levelingCaption, levelingKnob);
-    layoutKnobColumn (knobRow.removeFromLeft (cw), mixCaption, mixKnob);
-    layoutKnobColumn (knobRow.removeFromLeft (cw), outputCaption, outputKnob);
+    for (const auto& column : knobColumns)
+        layoutKnobColumn (knobRow.removeFromLeft (cw), this->*column.caption, this->*column.knob);
 
     const auto knob = outputKnob.getBounds();
     meterBounds = { juce::jmin (knob.getRight() + 10, W - 52), knob.getY() + knob.getHeight() / 2 - 54, 46, 108 };
@@ -308,16 +300,16 @@ void NewProjectAudioProcessorEditor::setupKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffff));
-    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffd5bf7a));
-    knob.setColour (juce::Slider::thumbColourId, juce::Colour (0x992a2d34));
+    knob.setColour (juce::Slider::rotarySliderOutlineColourId, palette::knobOutline);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, palette::gold);
+    knob.setColour (juce::Slider::thumbColourId, palette::knobThumb);
 }
 
 void NewProjectAudioProcessorEditor::setupKnobCaption (juce::Label& caption, const juce::String& text)
 {
     caption.setText (text, juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centred);
-    caption.setColour (juce::Label::textColourId, juce::Colour (0xffc9c9c9));
+    caption.setColour (juce::Label::textColourId, palette::knobCaption);
 
     // Two thirds of the label's own font (15 becomes 10); the framework limits the height.
     const auto font = caption.getFont();

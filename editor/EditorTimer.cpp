@@ -6,21 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-// Every per-tick constant is written for a 1/120 s tick, although the timer fires every 8 ms:
-// durations below are counted in ticks of this length.
+// Every per-tick rate is written for a 1/120 s tick, although the timer fires every 8 ms.
 namespace
 {
-constexpr float tickSeconds = 0.008333334f;
-constexpr float meterFloorDb = -68.0f;
-constexpr float meterRangeDb = 68.0f;
-constexpr float meterHoldSeconds = 0.11f;
-constexpr float fallRateAtTop = 104.0f;
-constexpr float fallRateAtFloor = 480.0f;
-constexpr float fallCurveExponent = 3.0f;
-constexpr float peakHoldSeconds = 0.2f;
-constexpr float peakFadeSeconds = 0.5f;
-constexpr float peakMinFadeFactor = 0.12f;
-constexpr float flashDecayPerTick = 0.05f;
 constexpr float hoverRateOn = 0.12f;
 constexpr float hoverRateOff = 0.06f;
 constexpr float selectionRate = 0.18f;
@@ -29,46 +17,13 @@ constexpr float overlayRateOpening = 0.12f;
 constexpr float overlayRateClosing = 0.2f;
 constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
-constexpr float meterRepaintThresholdDb = 0.01f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
-
-float rawParameter (const juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
-{
-    // A literal id makes a StringRef without building a String, so the lookup never allocates.
-    if (auto* value = tree.getRawParameterValue (id))
-        return value->load (std::memory_order_relaxed);
-
-    return fallback;
-}
 
 std::uint32_t bitsOf (float v) noexcept
 {
     std::uint32_t bits;
     std::memcpy (&bits, &v, sizeof bits);
     return bits;
-}
-
-/** Whether a peak marker looks different after a tick: a hidden marker never does. */
-bool peakMarkerChanged (float oldDb, float oldAlpha, float newDb, float newAlpha) noexcept
-{
-    namespace meters = corvane::meters;
-
-    if (! meters::peakMarkerVisible (oldAlpha) && ! meters::peakMarkerVisible (newAlpha))
-        return false;
-
-    return bitsOf (oldDb) != bitsOf (newDb) || bitsOf (oldAlpha) != bitsOf (newAlpha);
-}
-
-/** Two ring steps draw the same when all four of their values are the same. */
-bool sameStep (const float* envelope, const bool* marker, const float* a, const float* b, int i, int j) noexcept
-{
-    return bitsOf (envelope[i]) == bitsOf (envelope[j]) && marker[i] == marker[j] && bitsOf (a[i]) == bitsOf (a[j])
-           && bitsOf (b[i]) == bitsOf (b[j]);
-}
-
-float levelToDb (float level)
-{
-    return level > 0.0f ? std::max (20.0f * std::log10 (level), meterFloorDb) : meterFloorDb;
 }
 
 /** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
@@ -91,129 +46,25 @@ bool easeToward (float& value, float target, float rate)
 } // namespace
 
 //==============================================================================
-// Message thread: polls the engine's feeds and steps every animation by one tick.
+// Message thread: polls the engine's feeds and steps every animation by one tick. Each step
+// repaints only what it changed.
 void NewProjectAudioProcessorEditor::timerCallback()
 {
-    // Meters
-    const bool bypassed = rawParameter (audioProcessor.parameters, "bypass", 0.0f) > 0.5f;
-    float inLevel = 0.0f, outLevel = 0.0f;
+    stepMeters();
 
-    if (! bypassed)
-    {
-        audioProcessor.getMeterLevels (inLevel, outLevel);
-        inLevel = juce::jlimit (0.0f, 1.5f, inLevel);
-        outLevel = juce::jlimit (0.0f, 1.5f, outLevel);
-    }
-
-    const float oldIn = inputMeterDb;
-    const float oldOut = outputMeterDb;
-    const float oldInPeakDb = inputPeakDb, oldInPeakAlpha = inputPeakAlpha;
-    const float oldOutPeakDb = outputPeakDb, oldOutPeakAlpha = outputPeakAlpha;
-    float inDb = meterFloorDb, outDb = meterFloorDb;
-
-    if (bypassed)
-    {
-        inputMeterHold = 0.0f;
-        outputMeterHold = 0.0f;
-    }
-    else
-    {
-        inDb = levelToDb (inLevel);
-        outDb = levelToDb (outLevel);
-    }
-
-    updateMeterLevel (inDb, inputMeterDb, inputMeterHold);
-    updateMeterLevel (outDb, outputMeterDb, outputMeterHold);
-
-    if (bypassed)
-    {
-        inputPeakHold = 0.0f;
-        outputPeakHold = 0.0f;
-    }
-
-    updatePeakMarker (inDb, inputMeterDb, inputPeakDb, inputPeakHold, inputPeakAlpha);
-    updatePeakMarker (outDb, outputMeterDb, outputPeakDb, outputPeakHold, outputPeakAlpha);
-
-    // A marker that holds still over a held bar changes nothing on screen.
-    if (std::abs (inputMeterDb - oldIn) > meterRepaintThresholdDb || std::abs (outputMeterDb - oldOut) > meterRepaintThresholdDb
-        || peakMarkerChanged (oldInPeakDb, oldInPeakAlpha, inputPeakDb, inputPeakAlpha)
-        || peakMarkerChanged (oldOutPeakDb, oldOutPeakAlpha, outputPeakDb, outputPeakAlpha))
-        repaintClipped (meterBounds);
-
-    // History drain into the display rings, and the grid cells of started voices
     const auto info = audioProcessor.getLayerInfo();
     const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
-    bool flashChanged = false;
-    const bool ringWasUniform = uniformHistorySteps >= historySteps;
+    const bool ringWasUniform = detectionDisplay.isUniform();
+    bool flashChanged = drainHitHistory (info, drained);
 
-    const int cols = std::min (std::max (info.numLayers, 1), gridColumns);
-    const int rows = std::min (std::max (info.maxSamplesPerLayer, 1), gridRows);
-
-    for (int i = 0; i < drained; ++i)
-    {
-        const auto& frame = frameScratch[i];
-        const int p = historyWritePos;
-        const int prev = (p + historySteps - 1) % historySteps;
-
-        envelopeHistory[p] = juce::jlimit (0.0f, 1.0f, frame.level);
-        markerHistory[p] = frame.hit;
-        levelHistoryA[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.velocity) : levelHistoryA[prev];
-        levelHistoryB[p] = frame.fired ? juce::jlimit (0.0f, 1.0f, frame.position) : levelHistoryB[prev];
-
-        if (frame.voiceStarted)
-        {
-            const int col = cellFor ((int) frame.layer, info.numLayers, cols);
-            const int row = cellFor ((int) frame.sample, info.maxSamplesPerLayer, rows);
-            gridFlash[col + gridColumns * row] = 1.0f;
-            flashChanged = true;
-        }
-
-        historyWritePos = (p + 1) % historySteps;
-
-        if (sameStep (envelopeHistory, markerHistory, levelHistoryA, levelHistoryB, p, prev))
-            uniformHistorySteps = std::min (uniformHistorySteps + 1, historySteps);
-        else
-            uniformHistorySteps = 1;
-    }
-
-    // The display shows the whole ring in order: steps that repeat a ring holding nothing else
-    // (silence, steadily) scroll without changing a pixel.
     const auto shown = readShownParameters();
-    const bool ringScrolledSame = ringWasUniform && uniformHistorySteps >= historySteps;
+    followDetectionDisplay (shown, drained, ringWasUniform);
+    followLayerCount (info);
+    followVelocityCurve();
 
-    if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
-        || shown.sampleRate != shownParameters.sampleRate)
-        repaintClipped (detailViewBounds);
-
-    if (info.numLayers != lastNumLayers || info.maxSamplesPerLayer != lastMaxSamplesPerLayer)
-    {
-        lastNumLayers = info.numLayers;
-        lastMaxSamplesPerLayer = info.maxSamplesPerLayer;
-        repaintClipped (gridBounds);
-    }
-
-    // Velocity curve
-    const float curve = juce::jlimit (-1.0f, 1.0f, rawParameter (audioProcessor.parameters, "velocityCurve", 0.0f));
-
-    if (std::abs (curve - lastVelocityCurve) > animationThreshold)
-    {
-        lastVelocityCurve = curve;
-        repaintClipped (velocityPanelBounds.expanded (4));
-        repaintClipped (gridBounds);
-    }
-
-    // Flash decay: a flash set above is decayed in the same tick, so it is first drawn at 0.95.
-    for (auto& flash : gridFlash)
-    {
-        if (flash > 0.0f)
-        {
-            const float old = flash;
-            flash = std::max (flash - flashDecayPerTick, 0.0f);
-
-            if (std::abs (flash - old) > animationThreshold)
-                flashChanged = true;
-        }
-    }
+    // A flash lit this tick fades in the same tick, so it is first drawn at 0.95.
+    if (layerGrid.decayFlashes())
+        flashChanged = true;
 
     if (flashChanged)
     {
@@ -221,7 +72,85 @@ void NewProjectAudioProcessorEditor::timerCallback()
         repaintClipped (settingsPanelBounds);
     }
 
-    // Onset preview: points beyond the count keep their old values but are no longer counted.
+    followOnsetPreview (shown);
+    shownParameters = shown;
+
+    stepKnobAnimations();
+    stepOverlayFades();
+}
+
+void NewProjectAudioProcessorEditor::stepMeters()
+{
+    // Reading the levels starts the engine's next peak window, so a bypassed tick leaves it be.
+    const bool bypassed = corvane::ParameterReads::raw (parameterReads.bypass) > 0.5f;
+    float inLevel = 0.0f, outLevel = 0.0f;
+
+    if (! bypassed)
+        audioProcessor.getMeterLevels (inLevel, outLevel);
+
+    if (levelMeters.step (inLevel, outLevel, bypassed))
+        repaintClipped (meterBounds);
+}
+
+bool NewProjectAudioProcessorEditor::drainHitHistory (LayerInfo info, int drained)
+{
+    bool flashStarted = false;
+    const int cols = std::min (std::max (info.numLayers, 1), gridColumns);
+    const int rows = std::min (std::max (info.maxSamplesPerLayer, 1), gridRows);
+
+    for (int i = 0; i < drained; ++i)
+    {
+        const auto& frame = frameScratch[i];
+        detectionDisplay.push (frame);
+
+        if (frame.voiceStarted)
+        {
+            const int col = cellFor ((int) frame.layer, info.numLayers, cols);
+            const int row = cellFor ((int) frame.sample, info.maxSamplesPerLayer, rows);
+            layerGrid.flashCell (col, row);
+            flashStarted = true;
+        }
+    }
+
+    return flashStarted;
+}
+
+void NewProjectAudioProcessorEditor::followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform)
+{
+    // The display shows the whole ring in order: steps that repeat a ring holding nothing else
+    // (silence, steadily) scroll without changing a pixel.
+    const bool ringScrolledSame = ringWasUniform && detectionDisplay.isUniform();
+
+    if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
+        || shown.sampleRate != shownParameters.sampleRate)
+        repaintClipped (detailViewBounds);
+}
+
+void NewProjectAudioProcessorEditor::followLayerCount (LayerInfo info)
+{
+    if (info.numLayers != lastNumLayers || info.maxSamplesPerLayer != lastMaxSamplesPerLayer)
+    {
+        lastNumLayers = info.numLayers;
+        lastMaxSamplesPerLayer = info.maxSamplesPerLayer;
+        repaintClipped (gridBounds);
+    }
+}
+
+void NewProjectAudioProcessorEditor::followVelocityCurve()
+{
+    const float curve = juce::jlimit (-1.0f, 1.0f, corvane::ParameterReads::raw (parameterReads.velocityCurve));
+
+    if (std::abs (curve - lastVelocityCurve) > animationThreshold)
+    {
+        lastVelocityCurve = curve;
+        repaintClipped (velocityPanelBounds.expanded (4));
+        repaintClipped (gridBounds);
+    }
+}
+
+void NewProjectAudioProcessorEditor::followOnsetPreview (const ShownParameters& shown)
+{
+    // Points beyond the count keep their old values but are no longer counted.
     float incomingPreview[onsetPreviewPoints];
     const int previewCount = audioProcessor.copyOnsetPreview (incomingPreview, onsetPreviewPoints);
     const bool previewPointsChanged = std::memcmp (incomingPreview, onsetPreview, sizeof (float) * (size_t) previewCount) != 0;
@@ -236,47 +165,57 @@ void NewProjectAudioProcessorEditor::timerCallback()
     // The settings panel repaints when a value it shows moved, whoever moved it.
     if (previewPointsChanged || shown.settings != shownParameters.settings)
         repaintClipped (settingsPanelBounds);
+}
 
-    shownParameters = shown;
+void NewProjectAudioProcessorEditor::stepKnobAnimations()
+{
+    for (const auto& column : knobColumns)
+        animateKnobHover (this->*column.knob);
 
-    // Knobs, in knob order
-    AnimatedKnobSlider* const knobs[] = { &detailKnob, &sensitivityKnob, &retriggerKnob,
-                                          &levelingKnob, &mixKnob, &outputKnob };
+    for (const auto& column : knobColumns)
+        animateKnobSelection (this->*column.knob);
 
-    for (auto* knob : knobs)
-        animateKnobHover (*knob);
-
-    for (auto* knob : knobs)
-        animateKnobSelection (*knob);
-
-    // Fades
     if (easeToward (levellingAlpha, selectedKnob != nullptr ? 1.0f : 0.0f, levellingFadeRate))
         repaintClipped (detailViewBounds);
+}
 
+void NewProjectAudioProcessorEditor::stepOverlayFades()
+{
     const float oldPageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
 
     if (easeToward (aboutAlpha, aboutOpen ? 1.0f : 0.0f, aboutOpen ? overlayRateOpening : overlayRateClosing))
         repaintClipped (overlayBounds);
 
-    // Browser fade and the visibility of its controls
     const bool browserStepped = easeToward (browserAlpha, browserOpen ? 1.0f : 0.0f,
                                             browserOpen ? overlayRateOpening : overlayRateClosing);
+    showBrowserControlsAtFade();
+
+    if (browserStepped)
+        repaintClipped (overlayBounds);
+
+    // The main page fades under either overlay, its parts outside the overlay too.
+    const float pageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
+
+    if (pageOpacity != oldPageOpacity && (pageOpacity > pageHiddenAtOrBelow || oldPageOpacity > pageHiddenAtOrBelow))
+    {
+        repaintClipped (meterBounds);
+        repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
+    }
+}
+
+void NewProjectAudioProcessorEditor::showBrowserControlsAtFade()
+{
     const bool visible = browserAlpha > browserVisibleAbove;
 
     browserTitleLabel.setVisible (visible);
     browserPathLabel.setVisible (false); // the path is never shown
-    browserBackButton.setVisible (visible);
-    browserUpButton.setVisible (visible);
-    browserHomeButton.setVisible (visible);
-    browserLoadButton.setVisible (visible);
-    browserCancelButton.setVisible (visible);
-
     browserTitleLabel.setAlpha (browserAlpha);
-    browserBackButton.setAlpha (browserAlpha);
-    browserUpButton.setAlpha (browserAlpha);
-    browserHomeButton.setAlpha (browserAlpha);
-    browserLoadButton.setAlpha (browserAlpha);
-    browserCancelButton.setAlpha (browserAlpha);
+
+    for (auto* button : { &browserBackButton, &browserUpButton, &browserHomeButton, &browserLoadButton, &browserCancelButton })
+    {
+        button->setVisible (visible);
+        button->setAlpha (browserAlpha);
+    }
 
     for (auto& list : columnLists)
     {
@@ -295,99 +234,23 @@ void NewProjectAudioProcessorEditor::timerCallback()
 
         browserHistory.clear();
     }
-
-    if (browserStepped)
-        repaintClipped (overlayBounds);
-
-    // The main page fades under either overlay, its parts outside the overlay too.
-    const float pageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
-
-    if (pageOpacity != oldPageOpacity && (pageOpacity > pageHiddenAtOrBelow || oldPageOpacity > pageHiddenAtOrBelow))
-    {
-        repaintClipped (meterBounds);
-        repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
-    }
 }
 
 NewProjectAudioProcessorEditor::ShownParameters NewProjectAudioProcessorEditor::readShownParameters() const
 {
-    const auto& tree = audioProcessor.parameters;
+    using corvane::ParameterReads;
+    const auto& reads = parameterReads;
     ShownParameters shown;
-    shown.settings = { bitsOf (rawParameter (tree, "rrMode", 0.0f)), bitsOf (rawParameter (tree, "rrReset", 0.0f)),
-                       bitsOf (rawParameter (tree, "phaseInvert", 0.0f)), bitsOf (rawParameter (tree, "inputHPF", 0.0f)),
-                       bitsOf (rawParameter (tree, "inputLPF", 0.0f)) };
-    shown.detection = { bitsOf (rawParameter (tree, "detail", 0.0f)), bitsOf (rawParameter (tree, "sensitivity", 0.0f)),
-                        bitsOf (rawParameter (tree, "retrigger", 0.0f)) };
+    shown.settings = { bitsOf (ParameterReads::raw (reads.rrMode)), bitsOf (ParameterReads::raw (reads.rrReset)),
+                       bitsOf (ParameterReads::raw (reads.phaseInvert)), bitsOf (ParameterReads::raw (reads.inputHPF)),
+                       bitsOf (ParameterReads::raw (reads.inputLPF)) };
+    shown.detection = { bitsOf (ParameterReads::raw (reads.detail)), bitsOf (ParameterReads::raw (reads.sensitivity)),
+                        bitsOf (ParameterReads::raw (reads.retrigger)) };
     shown.sampleRate = audioProcessor.getSampleRate();
     return shown;
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::updateMeterLevel (float newDb, float& shownDb, float& hold)
-{
-    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
-    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
-    shownDb = s;
-
-    if (x > s)
-    {
-        shownDb = x;
-        hold = meterHoldSeconds;
-        return;
-    }
-
-    if (hold > 0.0f)
-    {
-        hold = std::max (hold - tickSeconds, 0.0f);
-        return;
-    }
-
-    // Falls at 104 dB/s at the top, speeding up toward 480 dB/s at the floor.
-    const float t = juce::jlimit (0.0f, 1.0f, (s - meterFloorDb) / meterRangeDb);
-    const float u = juce::jlimit (0.0f, 1.0f, 1.0f - t);
-    const float rate = fallRateAtTop + (fallRateAtFloor - fallRateAtTop) * expCurve (u, fallCurveExponent);
-    shownDb = std::max (s - rate * tickSeconds, meterFloorDb);
-}
-
-void NewProjectAudioProcessorEditor::updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold,
-                                                       float& alpha)
-{
-    const float x = juce::jlimit (meterFloorDb, 0.0f, newDb);
-    const float s = juce::jlimit (meterFloorDb, 0.0f, shownDb);
-
-    if (x >= s - 0.01f)
-    {
-        // Not below the bar: the marker is hidden and rides on it.
-        peakDb = s;
-        hold = peakHoldSeconds;
-        alpha = 0.0f;
-    }
-    else if (s > peakDb + 0.02f)
-    {
-        peakDb = s;
-        hold = peakHoldSeconds;
-        alpha = 1.0f;
-    }
-    else if (hold > 0.0f)
-    {
-        hold = std::max (hold - tickSeconds, 0.0f);
-        alpha = 1.0f;
-    }
-    else
-    {
-        // Slow at first, faster as it fades.
-        alpha = std::max (alpha - (tickSeconds / peakFadeSeconds) * std::max (1.0f - alpha, peakMinFadeFactor), 0.0f);
-
-        if (alpha <= 0.0f)
-            peakDb = meterFloorDb;
-    }
-}
-
-float NewProjectAudioProcessorEditor::expCurve (float x, float k)
-{
-    return (expf (juce::jlimit (0.0f, 1.0f, x) * k) - 1.0f) / (expf (k) - 1.0f);
-}
-
 void NewProjectAudioProcessorEditor::animateKnobHover (AnimatedKnobSlider& knob)
 {
     const bool over = knob.isMouseOverOrDragging();

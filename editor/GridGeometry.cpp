@@ -1,9 +1,9 @@
-#include "PluginEditor.h"
+#include "GridGeometry.h"
 
 // The 12 x 5 cells keep a fixed 1.62 aspect from the grid's height; only when that is too wide
 // for the rectangle do the cells get narrower (never shorter). Single precision throughout, so
 // the painter, the hit test and the velocity panel's position agree to the bit.
-NewProjectAudioProcessorEditor::GridGeometry NewProjectAudioProcessorEditor::computeGridGeometry (juce::Rectangle<int> grid)
+corvane::GridGeometry corvane::computeGridGeometry (juce::Rectangle<int> grid)
 {
     GridGeometry g;
     g.gap = 2.0f;

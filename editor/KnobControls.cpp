@@ -3,9 +3,10 @@
 
 namespace
 {
-const juce::Colour gold{ 0xffd5bf7a };
-const juce::Colour trackSelectTint{ 0xff653a3a };
-const juce::Colour valueSelectTint{ 0xff7f3f3f };
+namespace palette = corvane::palette;
+const juce::Colour& gold = palette::gold;
+const juce::Colour& trackSelectTint = palette::knobTrackSelectTint;
+const juce::Colour& valueSelectTint = palette::knobValueSelectTint;
 
 constexpr float halfPi = 1.5707964f;
 constexpr float dotSize = 5.5f;
@@ -49,6 +50,15 @@ float buttonEmphasis (const juce::Button& button, bool highlighted, bool down)
 } // namespace
 
 //==============================================================================
+const std::array<NewProjectAudioProcessorEditor::KnobColumn, 6> NewProjectAudioProcessorEditor::knobColumns { {
+    { &NewProjectAudioProcessorEditor::detailKnob, &NewProjectAudioProcessorEditor::detailCaption, "DETAIL", corvane::parameterID::detail },
+    { &NewProjectAudioProcessorEditor::sensitivityKnob, &NewProjectAudioProcessorEditor::sensitivityCaption, "DEPTH", corvane::parameterID::sensitivity },
+    { &NewProjectAudioProcessorEditor::retriggerKnob, &NewProjectAudioProcessorEditor::retriggerCaption, "HOLD", corvane::parameterID::retrigger },
+    { &NewProjectAudioProcessorEditor::levelingKnob, &NewProjectAudioProcessorEditor::levelingCaption, "LEVELING", corvane::parameterID::leveling },
+    { &NewProjectAudioProcessorEditor::mixKnob, &NewProjectAudioProcessorEditor::mixCaption, "MIX", corvane::parameterID::mix },
+    { &NewProjectAudioProcessorEditor::outputKnob, &NewProjectAudioProcessorEditor::outputCaption, "OUTPUT", corvane::parameterID::output },
+} };
+
 NewProjectAudioProcessorEditor::AnimatedKnobSlider::~AnimatedKnobSlider() = default;
 
 void NewProjectAudioProcessorEditor::AnimatedKnobSlider::mouseDown (const juce::MouseEvent& e)
@@ -79,8 +89,10 @@ void NewProjectAudioProcessorEditor::AnimatedKnobSlider::mouseUp (const juce::Mo
 
 void NewProjectAudioProcessorEditor::endKnobDrags()
 {
-    for (auto* knob : { &detailKnob, &sensitivityKnob, &retriggerKnob, &levelingKnob, &mixKnob, &outputKnob })
+    for (const auto& column : knobColumns)
     {
+        auto* knob = &(this->*column.knob);
+
         if (knob->getThumbBeingDragged() < 0)
             continue;
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Opacity.h"
+#include "Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
 
 /** The numbers behind the two level meters: where the bars sit, how lit each of their 20
     segments is and where the peak marker lies. Value in, value out, message thread only. */
@@ -30,7 +33,7 @@ inline float segmentFill (float m, int i) noexcept
 
 inline juce::Colour segmentColour (float fill) noexcept
 {
-    return juce::Colour (0xff0d1623).interpolatedWith (juce::Colour (0xffd5bf7a), fill).withMultipliedAlpha (0.9f * fill + 0.1f);
+    return palette::meterUnlit.interpolatedWith (palette::gold, fill).withMultipliedAlpha (0.9f * fill + 0.1f);
 }
 
 /** Segment i of a bar: 20 equal segments with 1.5 px gaps, the top one starting at the bar's top. */
@@ -51,7 +54,7 @@ inline bool peakMarkerVisible (float peakAlpha) noexcept { return peakAlpha > 0.
 
 inline juce::Colour peakMarkerColour (float peakAlpha) noexcept
 {
-    return juce::Colour (0xf0d890).withAlpha (corvane::alphaByte (peakAlpha));
+    return palette::colour (palette::meterPeakRgb, corvane::alphaByte (peakAlpha));
 }
 
 /** The input and output bars, 4 px wide with 8 px between them, centred in the meter bounds,
@@ -79,4 +82,46 @@ inline Layout layout (juce::Rectangle<int> bounds) noexcept
              { juce::roundToInt (leftX - 2.0f), labelY, 8, juce::roundToInt (labelH) },
              { juce::roundToInt (rightX - 2.0f), labelY, 8, juce::roundToInt (labelH) } };
 }
+
+/** (e^(k x) - 1) / (e^k - 1) for x held in 0..1: the shape of the meters' fall speed. */
+inline float expCurve (float x, float k) noexcept
+{
+    return (expf (juce::jlimit (0.0f, 1.0f, x) * k) - 1.0f) / (expf (k) - 1.0f);
+}
 } // namespace corvane::meters
+
+namespace corvane
+{
+/** One meter bar: the level it shows, how long that is held, and the peak marker a falling bar
+    leaves behind. Stepped once per editor tick (1/120 s of meter time). Message thread. */
+struct LevelMeter
+{
+    float shownDb = meters::floorDb;
+    float hold = 0.0f;
+    float peakDb = meters::floorDb;
+    float peakHold = 0.0f;
+    float peakAlpha = 0.0f;
+
+    /** One tick toward newDb; a bypassed meter drops its holds. True when it looks different. */
+    bool step (float newDb, bool bypassed) noexcept;
+
+    /** The bar: jumps up to a louder level and holds it, then falls ever faster. */
+    static void updateLevel (float newDb, float& shownDb, float& hold) noexcept;
+
+    /** The marker: hidden on the bar while the input reaches it, shown where the bar fell from,
+        held, then faded. */
+    static void updatePeak (float newDb, float shownDb, float& peakDb, float& hold, float& alpha) noexcept;
+};
+
+/** The input and output meters beside the OUTPUT knob. The editor feeds them on its timer and
+    calls paint from its own paint, inside the main page's fade. Message thread. */
+struct LevelMeters
+{
+    LevelMeter input, output;
+
+    /** One tick from the engine's linear peak levels. True when either meter looks different. */
+    bool step (float inLevel, float outLevel, bool bypassed) noexcept;
+
+    void paint (juce::Graphics& g, juce::Rectangle<int> bounds) const;
+};
+} // namespace corvane

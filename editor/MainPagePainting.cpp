@@ -1,77 +1,21 @@
+#include "AboutPanel.h"
 #include "MainPagePainting.h"
 #include "PluginEditor.h"
+#include "SettingsPanel.h"
+#include "VelocityPanel.h"
 
 namespace
 {
 namespace mainPage = corvane::mainPage;
+namespace palette = corvane::palette;
+using corvane::ParameterReads;
 
-const juce::Colour accent{ 0xff86c1d9 };
-const juce::Colour boxOutline{ 0xff2b4f63 };
-const juce::Colour boxActiveOutline{ 0xff4d8eb0 };
-const juce::Colour boxFill{ 0x18000000 };
-const juce::Colour gold{ 0xffd5bf7a };
-
-void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
-{
-    juce::DropShadow (colour, radius, {}).drawForPath (g, path);
-}
-
-void drawGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int radius)
-{
-    juce::Path path;
-    path.addRectangle (area);
-    drawGlow (g, path, colour, radius);
-}
-
-/** One line of bold text fitted into an area, as a path so that it can glow and be clipped. */
-juce::Path fittedTextPath (const juce::String& text, float height, juce::Rectangle<float> area, float minimumHorizontalScale)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font (height, juce::Font::bold), text, area.getX(), area.getY(), area.getWidth(),
-                          area.getHeight(), juce::Justification::centred, 1, minimumHorizontalScale);
-    juce::Path path;
-    glyphs.createPath (path);
-    return path;
-}
-
-void drawBoxTitle (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& title, int titleHeight)
-{
-    g.setFont (juce::Font (8.0f, juce::Font::plain));
-    g.setColour (mainPage::faded (accent, 0.8f));
-    g.drawFittedText (title, box.withHeight (titleHeight), juce::Justification::centred, 1);
-}
-
-void drawBoxFrame (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour outline)
-{
-    const auto area = box.toFloat();
-    g.setColour (boxFill);
-    g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (outline);
-    g.drawRoundedRectangle (area, 3.0f, 1.0f);
-}
-
-float rawValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* value = state.getRawParameterValue (id);
-    return value != nullptr ? value->load() : 0.0f;
-}
-
-int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id));
-    return choice != nullptr ? choice->getIndex() : 0;
-}
-
-float normalisedValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    auto* parameter = state.getParameter (id);
-    return parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getValue()) : 0.0f;
-}
+using mainPage::drawGlow;
 } // namespace
 
 void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff000000));
+    g.fillAll (palette::windowBackground);
 
     if (backgroundImage.isValid())
         g.drawImageAt (backgroundImage, 0, 0);
@@ -94,13 +38,13 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         drawLayerGrid (g, gridBounds);
         drawVelocityPanel (g, velocityPanelBounds);
         drawSettingsPanel (g, settingsPanelBounds);
-        drawDetailView (g, detailViewBounds);
-        drawMeters (g, meterBounds);
+        drawDetectionDisplay (g, detailViewBounds);
+        levelMeters.paint (g, meterBounds);
 
         // Three short lines under the caption of the one knob that reacts to a click.
         const auto caption = levelingCaption.getBounds();
         const auto x0 = caption.getX() + caption.getWidth() / 2 - 4;
-        const juce::Colour markerColour (0xffbdab6e);
+        const auto& markerColour = palette::levelingMarker;
 
         for (int k = 0; k < 3; ++k)
         {
@@ -114,205 +58,55 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     if (a > 0.001f)
-        drawAboutPanel (g, overlayBounds, a);
+        corvane::AboutPanel::paint (g, overlayBounds, a, logoImage);
 
     if (b > 0.001f && browserBounds.getWidth() > 0 && browserBounds.getHeight() > 0)
     {
         const auto panel = browserBounds.toFloat();
-        g.setColour (juce::Colour (0xf2e8d1).withAlpha (mainPage::browserFillAlpha (b)));
+        g.setColour (palette::colour (palette::creamRgb, mainPage::browserFillAlpha (b)));
         g.fillRoundedRectangle (panel, 10.0f);
-        g.setColour (mainPage::faded (gold, b * 0.45f));
+        g.setColour (mainPage::faded (palette::gold, b * 0.45f));
         g.drawRoundedRectangle (panel, 10.0f, 1.0f);
     }
 }
 
+//==============================================================================
+// The painted parts, given what they show. Message thread (the editor's paint).
+float NewProjectAudioProcessorEditor::shownVelocityCurve() const
+{
+    return juce::jlimit (-1.0f, 1.0f, ParameterReads::raw (parameterReads.velocityCurve));
+}
+
 void NewProjectAudioProcessorEditor::drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
-        return;
-
-    const auto lit = mainPage::litGrid (audioProcessor.getLayerInfo());
-    const auto geometry = computeGridGeometry (bounds);
-    const auto curve = juce::jlimit (-1.0f, 1.0f, rawValue (audioProcessor.parameters, "velocityCurve"));
-
-    for (int row = 0; row < gridRows; ++row)
-    {
-        for (int column = 0; column < gridColumns; ++column)
-        {
-            const juce::Rectangle<float> cell (geometry.area.getX() + geometry.gap + (float) column * (geometry.cellWidth + geometry.gap),
-                                               geometry.area.getY() + geometry.gap + (float) row * (geometry.cellHeight + geometry.gap),
-                                               geometry.cellWidth, geometry.cellHeight);
-            g.setColour (juce::Colour (0xff06080c));
-            g.fillRect (cell);
-
-            if (! lit.isLit (column, row))
-            {
-                g.setColour (juce::Colour (0xff1e222a));
-                g.drawRect (cell, 1.0f);
-                continue;
-            }
-
-            const auto colour = mainPage::gridColumnColour (column, lit.columns, curve);
-            const juce::Rectangle<float> inner (cell.getX() + 0.8f, cell.getY() + 0.8f,
-                                                juce::jmax (geometry.cellWidth - 1.6f, 0.0f),
-                                                juce::jmax (geometry.cellHeight - 1.6f, 0.0f));
-            drawGlow (g, inner, mainPage::faded (colour, 0.6f), 3);
-            g.setColour (mainPage::faded (colour, 0.28f));
-            g.fillRect (inner);
-            g.setColour (mainPage::faded (colour, 0.85f));
-            g.drawRect (cell, 1.0f);
-
-            const auto flash = gridFlash[row * gridColumns + column];
-
-            if (flash > 0.001f)
-            {
-                const auto flashColour = colour.interpolatedWith (juce::Colour (0xffffffff), 0.35f);
-                const juce::Rectangle<float> flashRect (cell.getX() + 1.0f, cell.getY() + 1.0f,
-                                                        juce::jmax (geometry.cellWidth - 2.0f, 0.0f),
-                                                        juce::jmax (geometry.cellHeight - 2.0f, 0.0f));
-                drawGlow (g, flashRect, mainPage::faded (flashColour, flash * 0.8f), 4);
-                g.setColour (mainPage::faded (flashColour, flash * 0.35f));
-                g.fillRect (flashRect);
-            }
-        }
-    }
+    layerGrid.paint (g, bounds, audioProcessor.getLayerInfo(), shownVelocityCurve());
 }
 
 void NewProjectAudioProcessorEditor::drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    if (bounds.getWidth() < 1 || bounds.getHeight() < 1)
-        return;
-
-    const auto area = bounds.toFloat();
-    const auto left = area.getX() + 8.0f;
-    const auto plotWidth = juce::jmax (area.getWidth() - 16.0f, 0.0f);
-    const auto plotHeight = juce::jmax (area.getHeight() - 14.0f, 0.0f);
-    const auto baseline = area.getY() + 7.0f + plotHeight;
-    const juce::Colour frame (0xff1f2630);
-
-    g.setColour (juce::Colour (0x22000000));
-    g.fillRect (bounds);
-    g.setColour (frame);
-    g.drawRect (bounds, 1);
-
-    if (plotWidth > 0.0f)
-        g.drawHorizontalLine (juce::roundToInt (baseline), left, left + plotWidth);
-
-    const auto curve = juce::jlimit (-1.0f, 1.0f, rawValue (audioProcessor.parameters, "velocityCurve"));
-    juce::Path path;
-
-    for (int i = 0; i <= 80; ++i)
-    {
-        const auto u = (float) i / 80.0f;
-        const juce::Point<float> point (plotWidth * u + left, baseline - corvane::applyVelocityCurve (u, curve) * plotHeight);
-
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
-    }
-
-    drawGlow (g, path, mainPage::faded (accent, 0.45f), 3);
-    g.setColour (juce::Colour (0xf286c1d9));
-    g.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    corvane::VelocityPanel::paint (g, bounds, shownVelocityCurve());
 }
 
 void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
-        return;
+    const auto& reads = parameterReads;
+    corvane::SettingsPanel::Values values;
+    values.rrModeIndex = ParameterReads::choiceIndex (reads.rrModeChoice);
+    values.rrResetIndex = ParameterReads::choiceIndex (reads.rrResetChoice);
+    values.phaseInvert = ParameterReads::raw (reads.phaseInvert);
+    values.hpfHertz = ParameterReads::raw (reads.inputHPF);
+    values.lpfHertz = ParameterReads::raw (reads.inputLPF);
+    values.hpfNormalised = ParameterReads::normalised (reads.hpfParameter);
+    values.lpfNormalised = ParameterReads::normalised (reads.lpfParameter);
+    values.onsetPreview = onsetPreview;
+    values.onsetPreviewCount = juce::jlimit (0, onsetPreviewPoints, onsetPreviewCount);
 
-    g.setColour (juce::Colour (0x1a000000));
-    g.fillRect (bounds.toFloat());
+    corvane::SettingsPanel::paint (g, bounds, { rrModeBox, rrResetBox, phaseBox, hpfBox, lpfBox, onsetPreviewBox }, values);
+}
 
-    auto& state = audioProcessor.parameters;
-    const auto modeIndex = choiceIndex (state, "rrMode");
-    const auto resetIndex = choiceIndex (state, "rrReset");
-    const auto phase = rawValue (state, "phaseInvert");
-    const auto hpf = rawValue (state, "inputHPF");
-    const auto lpf = rawValue (state, "inputLPF");
-
-    auto drawOptionBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& value, bool active)
-    {
-        drawBoxFrame (g, box, active ? boxActiveOutline : boxOutline);
-        const auto titleHeight = juce::jmin (box.getHeight(), 8);
-        drawBoxTitle (g, box, title, titleHeight);
-
-        const auto valueArea = box.toFloat().withTrimmedTop ((float) titleHeight);
-        const auto text = fittedTextPath (value, 12.5f, valueArea, 0.8f);
-        drawGlow (g, text, mainPage::faded (accent, 0.45f), 2);
-        g.setColour (accent);
-        g.fillPath (text);
-    };
-
-    auto drawFilterBox = [&g, this] (juce::Rectangle<int> box, const juce::String& title, const juce::String& valueText,
-                                     const juce::String& parameterID)
-    {
-        drawBoxFrame (g, box, boxOutline);
-        const auto bar = mainPage::filterBar (box, normalisedValue (audioProcessor.parameters, parameterID));
-        const auto filled = bar.filledPart();
-
-        g.setColour (mainPage::faded (accent, 0.65f));
-        g.fillRect (filled);
-
-        drawBoxTitle (g, box, title, juce::jmin (box.getHeight(), 8));
-
-        const auto height = juce::jlimit (8.0f, 13.0f, (float) bar.bar.getHeight() * 0.62f);
-        const auto text = fittedTextPath (valueText, height, bar.bar.toFloat(), 1.0f);
-        drawGlow (g, text, mainPage::faded (accent, 0.35f), 2);
-        g.setColour (accent);
-        g.fillPath (text);
-
-        // Where the text lies over the filled bar it shows dark, so it stays readable.
-        g.saveState();
-        g.reduceClipRegion (filled);
-        g.setColour (juce::Colour (0xff03111a));
-        g.fillPath (text);
-        g.restoreState();
-    };
-
-    auto drawOnsetPreview = [&g, this, phase] (juce::Rectangle<int> box)
-    {
-        drawBoxFrame (g, box, boxOutline);
-
-        const auto left = box.getX() + 5;
-        const auto plotWidth = juce::jmax (box.getWidth() - 10, 0);
-        const auto plotHeight = juce::jmax (box.getHeight() - 8, 0);
-        const auto centreY = box.getY() + 4 + plotHeight / 2;
-
-        g.setColour (juce::Colour (0x4086c1d9));
-        g.drawHorizontalLine (centreY, (float) left, (float) (left + plotWidth));
-
-        const auto count = juce::jlimit (0, onsetPreviewPoints, onsetPreviewCount);
-
-        if (count < 2)
-            return;
-
-        // Drawn with the polarity the triggered samples will have.
-        const auto sign = phase > 0.5f ? -1.0f : 1.0f;
-        juce::Path path;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const juce::Point<float> point ((float) i / (float) juce::jmax (count - 1, 1) * (float) plotWidth + (float) left,
-                                            (float) centreY - (sign * onsetPreview[i]) * ((float) plotHeight * 0.45f));
-
-            if (i == 0)
-                path.startNewSubPath (point);
-            else
-                path.lineTo (point);
-        }
-
-        g.setColour (juce::Colour (0x4c86c1d9));
-        g.strokePath (path, juce::PathStrokeType (2.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (juce::Colour (0xf286c1d9));
-        g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    };
-
-    drawOptionBox (rrModeBox, "RR MODE", mainPage::rrModeText (modeIndex), false);
-    drawOptionBox (rrResetBox, "RR RESET", mainPage::rrResetText (resetIndex), false);
-    drawOptionBox (phaseBox, "PHASE", mainPage::phaseText (phase), phase > 0.5f);
-    drawFilterBox (hpfBox, "HPF", mainPage::hpfText (hpf), "inputHPF");
-    drawFilterBox (lpfBox, "LPF", mainPage::lpfText (lpf), "inputLPF");
-    drawOnsetPreview (onsetPreviewBox);
+void NewProjectAudioProcessorEditor::drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    detectionDisplay.paint (g, bounds,
+                            { ParameterReads::raw (parameterReads.detail), ParameterReads::raw (parameterReads.sensitivity),
+                              ParameterReads::raw (parameterReads.retrigger), audioProcessor.getSampleRate(), levellingAlpha });
 }

@@ -4,6 +4,7 @@
 #include "VelocityCurve.h"
 
 #include "Opacity.h"
+#include "Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,6 +15,19 @@ namespace corvane::mainPage
 using corvane::alphaByte;
 
 inline juce::Colour faded (juce::Colour c, float f) noexcept { return corvane::fadedBy (c, f); }
+
+/** A soft glow of colour around a path, drawn before the path itself. */
+inline void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
+{
+    juce::DropShadow (colour, radius, {}).drawForPath (g, path);
+}
+
+inline void drawGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int radius)
+{
+    juce::Path path;
+    path.addRectangle (area);
+    drawGlow (g, path, colour, radius);
+}
 
 /** Opacity of the main page under the About and browser overlays. */
 inline float mainPageOpacity (float aboutAlpha, float browserAlpha) noexcept
@@ -46,7 +60,7 @@ inline LitGrid litGrid (LayerInfo info) noexcept
 inline juce::Colour gridColumnColour (int column, int litColumns, float curve) noexcept
 {
     const auto t = applyVelocityCurve ((float) column / (float) juce::jmax (litColumns - 1, 1), curve);
-    return juce::Colour (0xffd5bf7a).interpolatedWith (juce::Colour (0xff8f2f2f), t);
+    return palette::gold.interpolatedWith (palette::gridLastColumn, t);
 }
 
 inline juce::String rrModeText (int index)

@@ -9,9 +9,9 @@
 
 namespace
 {
-const juce::String hpfID ("inputHPF");
-const juce::String lpfID ("inputLPF");
-const juce::String velocityCurveID ("velocityCurve");
+const char* const hpfID = corvane::parameterID::inputHPF;
+const char* const lpfID = corvane::parameterID::inputLPF;
+const char* const velocityCurveID = corvane::parameterID::velocityCurve;
 
 void beginGesture (juce::RangedAudioParameter* parameter)
 {
@@ -83,15 +83,15 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         }
         else if (box == rrModeBox)
         {
-            cycleChoiceParameter ("rrMode");
+            cycleChoiceParameter (corvane::parameterID::rrMode);
         }
         else if (box == rrResetBox)
         {
-            cycleChoiceParameter ("rrReset");
+            cycleChoiceParameter (corvane::parameterID::rrReset);
         }
         else if (box == phaseBox)
         {
-            if (auto* phase = audioProcessor.parameters.getParameter ("phaseInvert"))
+            if (auto* phase = audioProcessor.parameters.getParameter (corvane::parameterID::phaseInvert))
             {
                 phase->beginChangeGesture();
                 phase->setValueNotifyingHost (phase->getValue() < 0.5f ? 1.0f : 0.0f);
@@ -155,7 +155,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         const int sample = spreadIndex (row, rows, info.maxSamplesPerLayer);
 
         audioProcessor.requestAudition (layer, sample);
-        gridFlash[column + gridColumns * row] = 1.0f;
+        layerGrid.flashCell (column, row);
         repaint (gridBounds);
     }
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "DetectionDisplay.h"
+#include "GridGeometry.h"
+#include "LayerGrid.h"
+#include "LevelMeters.h"
+#include "Palette.h"
+#include "ParameterReads.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,16 +31,8 @@ public:
     using LayerInfo = corvane::LayerInfo;
 
     //==============================================================================
-    /** Where the 12 x 5 cells of the layer grid lie inside the grid's rectangle. */
-    struct GridGeometry
-    {
-        juce::Rectangle<float> area;
-        float cellWidth = 1.0f;
-        float cellHeight = 1.0f;
-        float gap = 2.0f;
-    };
-
-    static GridGeometry computeGridGeometry (juce::Rectangle<int> grid);
+    using GridGeometry = corvane::GridGeometry;
+    static GridGeometry computeGridGeometry (juce::Rectangle<int> grid) { return corvane::computeGridGeometry (grid); }
 
     //==============================================================================
     /** A rotary slider with hover/selection amounts for its look-and-feel, and a click
@@ -93,6 +91,9 @@ public:
     explicit NewProjectAudioProcessorEditor (NewProjectAudioProcessor&);
     ~NewProjectAudioProcessorEditor() override;
 
+    /** The processor's window builder (NewProjectAudioProcessor::setEditorBuilder). */
+    static juce::AudioProcessorEditor* createFor (NewProjectAudioProcessor& processor);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -116,11 +117,15 @@ private:
     friend class EditorTestAccess;
 
     //==============================================================================
-    // Timer
+    // Timer: one tick is these steps, in this order
     void timerCallback() override;
-    static void updateMeterLevel (float newDb, float& shownDb, float& hold);
-    static void updatePeakMarker (float newDb, float shownDb, float& peakDb, float& hold, float& alpha);
-    static float expCurve (float x, float k);
+    void stepMeters();
+    bool drainHitHistory (LayerInfo info, int drained); // true when a voice lit a grid cell
+    void followLayerCount (LayerInfo info);
+    void followVelocityCurve();
+    void stepKnobAnimations();
+    void stepOverlayFades();
+    void showBrowserControlsAtFade();
     void animateKnobHover (AnimatedKnobSlider& knob);
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
@@ -135,6 +140,19 @@ private:
     };
 
     ShownParameters readShownParameters() const;
+    void followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform);
+    void followOnsetPreview (const ShownParameters& shown);
+
+    /** The six knobs, left to right, each with its caption and its parameter: the one list that
+        building, laying out, animating and closing the window all walk. */
+    struct KnobColumn
+    {
+        AnimatedKnobSlider NewProjectAudioProcessorEditor::* knob;
+        juce::Label NewProjectAudioProcessorEditor::* caption;
+        const char* captionText;
+        const char* parameterID;
+    };
+    static const std::array<KnobColumn, 6> knobColumns;
 
     //==============================================================================
     // Mouse
@@ -150,13 +168,12 @@ private:
     void endKnobDrags();
 
     //==============================================================================
-    // Painting
+    // Painting: the main page's parts, in paint order, each given what it shows
+    float shownVelocityCurve() const;
     void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawMeters (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawDetailView (juce::Graphics& g, juce::Rectangle<int> bounds);
-    void drawAboutPanel (juce::Graphics& g, juce::Rectangle<int> area, float alpha);
+    void drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
 
     //==============================================================================
     // Sample browser
@@ -201,6 +218,7 @@ private:
     //==============================================================================
     // Members, in the order they are built (and released in reverse)
     NewProjectAudioProcessor& audioProcessor;
+    const corvane::ParameterReads parameterReads { audioProcessor.parameters };
 
     AnimatedKnobSlider detailKnob, sensitivityKnob, retriggerKnob, levelingKnob, mixKnob, outputKnob;
     juce::Label detailCaption, sensitivityCaption, retriggerCaption, levelingCaption, mixCaption, outputCaption;
@@ -225,19 +243,15 @@ private:
     juce::Rectangle<int> detailViewBounds, gridBounds, velocityPanelBounds, settingsPanelBounds, rrModeBox, rrResetBox,
                          hpfBox, lpfBox, phaseBox, onsetPreviewBox, overlayBounds, meterBounds;
 
-    static constexpr int gridColumns = 12;
-    static constexpr int gridRows = 5;
-    static constexpr int historySteps = 1024;
+    using LayerGrid = corvane::LayerGrid;
+    static constexpr int gridColumns = LayerGrid::columns;
+    static constexpr int gridRows = LayerGrid::rows;
     static constexpr int maxFramesPerTick = 512;
     static constexpr int onsetPreviewPoints = 256;
 
-    float gridFlash[gridColumns * gridRows] {};
-    float envelopeHistory[historySteps] {};
-    bool markerHistory[historySteps] {};
-    float levelHistoryA[historySteps] {};
-    float levelHistoryB[historySteps] {};
-    int historyWritePos = 0;
-    int uniformHistorySteps = historySteps; // newest ring steps that all hold the same values
+    LayerGrid layerGrid;
+    using DetectionDisplay = corvane::DetectionDisplay;
+    DetectionDisplay detectionDisplay;
     ShownParameters shownParameters;
     HitHistoryFrame frameScratch[maxFramesPerTick] {};
     float onsetPreview[onsetPreviewPoints] {};
@@ -282,11 +296,8 @@ private:
     // Results and deferred choices hold only a weak reference to this: once the window has gone,
     // they are dropped.
     std::shared_ptr<NewProjectAudioProcessorEditor*> browserToken = std::make_shared<NewProjectAudioProcessorEditor*> (this);
-    float inputMeterDb = -68.0f, outputMeterDb = -68.0f;
-    float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
-    float inputPeakDb = -68.0f, outputPeakDb = -68.0f;
-    float inputPeakHold = 0.0f, outputPeakHold = 0.0f;
-    float inputPeakAlpha = 0.0f, outputPeakAlpha = 0.0f;
+    using LevelMeters = corvane::LevelMeters;
+    LevelMeters levelMeters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessorEditor)
 };

@@ -602,13 +602,13 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int column, int row, juce:
 
     if (rowIsSelected)
     {
-        g.setColour (juce::Colour (0x3ae4f2ffu));
+        g.setColour (corvane::palette::browserSelectedRow);
         g.fillRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 3.0f);
-        textColour = juce::Colour (0xff1b1f23u);
+        textColour = corvane::palette::browserSelectedText;
     }
     else
     {
-        textColour = juce::Colour (isFolder ? 0xffd8e3edu : 0xfff6f1e2u);
+        textColour = (isFolder ? corvane::palette::browserFolderText : corvane::palette::browserText);
     }
 
     auto label = entry.getFileName();

@@ -53,6 +53,11 @@ public:
     bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;                               // message thread
     bool hasEditor() const override;
+
+    /** Builds the window. The engine links no GUI code: the plug-in's entry point installs the
+        editor library's builder before the first instance exists; without one there is no window. */
+    using EditorBuilder = juce::AudioProcessorEditor* (*) (NewProjectAudioProcessor&);
+    static void setEditorBuilder (EditorBuilder builder) noexcept; // any thread
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;

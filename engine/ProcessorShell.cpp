@@ -1,5 +1,11 @@
-#include "PluginEditor.h"
+#include "PluginProcessor.h"
 #include "LayerSet.h"
+
+namespace
+{
+std::atomic<NewProjectAudioProcessor::EditorBuilder> editorBuilder { nullptr };
+}
+
 
 NewProjectAudioProcessor::NewProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -44,7 +50,7 @@ double NewProjectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool NewProjectAudioProcessor::acceptsMidi() const { return false; }
 bool NewProjectAudioProcessor::producesMidi() const { return false; }
 bool NewProjectAudioProcessor::isMidiEffect() const { return false; }
-bool NewProjectAudioProcessor::hasEditor() const { return true; }
+bool NewProjectAudioProcessor::hasEditor() const { return editorBuilder.load (std::memory_order_acquire) != nullptr; }
 int NewProjectAudioProcessor::getNumPrograms() { return 1; }
 int NewProjectAudioProcessor::getCurrentProgram() { return 0; }
 void NewProjectAudioProcessor::setCurrentProgram (int) {}
@@ -53,7 +59,13 @@ void NewProjectAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* NewProjectAudioProcessor::createEditor()
 {
-    return new NewProjectAudioProcessorEditor (*this);
+    const auto build = editorBuilder.load (std::memory_order_acquire);
+    return build != nullptr ? build (*this) : nullptr;
+}
+
+void NewProjectAudioProcessor::setEditorBuilder (EditorBuilder builder) noexcept
+{
+    editorBuilder.store (builder, std::memory_order_release);
 }
 
 bool NewProjectAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

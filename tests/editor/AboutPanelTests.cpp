@@ -1,11 +1,10 @@
+#include "AboutPanel.h"
 #include "AboutPanelLayout.h"
-#include "EditorTestAccess.h"
-#include "ProcessorHarness.h"
+#include "PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 namespace ab = corvane::about;
-using A = EditorTestAccess;
 using R = juce::Rectangle<int>;
 
 TEST (AboutPanel, LayoutAtTheEditorsSizePlacesCardRowsAndLogo)
@@ -91,16 +90,18 @@ TEST (AboutPanel, TextsNameTheBuildsVersionAndThePlugIn)
 
 TEST (AboutPanel, DrawsNothingWhenTransparentOrEmptyAndTheCardOtherwise)
 {
-    corvane::test::ProcessorHarness h (48000.0);
-    std::unique_ptr<juce::AudioProcessorEditor> e (h.processor().createEditor());
-    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*e);
+    // The window's own logo, as the editor hands it to the panel.
+    int size = 0;
+    const auto* data = NewProjectAudioProcessorEditor::findEmbeddedResource ("logo_main2x_png", size);
+    auto logo = NewProjectAudioProcessorEditor::loadImageFromMemory (data, size);
+    ASSERT_TRUE (logo.isValid());
 
     const auto paint = [&] (R area, float alpha)
     {
         juce::Image image (juce::Image::ARGB, 700, 300, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
-        (editor.*A::drawAboutPanel) (g, area, alpha);
+        corvane::AboutPanel::paint (g, area, alpha, logo);
         return image;
     };
 
@@ -125,7 +126,7 @@ TEST (AboutPanel, DrawsNothingWhenTransparentOrEmptyAndTheCardOtherwise)
     EXPECT_NEAR (card.getBlue(), 0xd1 * 46 / 255, 2);
 
     // A logo that failed to decode leaves its row empty; the rest still draws.
-    (editor.*A::logoImage) = juce::Image();
+    logo = juce::Image();
     const auto withoutLogo = paint (overlay, 1.0f);
     EXPECT_EQ (withoutLogo.getPixelAt (350, 126), withoutLogo.getPixelAt (40, 126));
 }

@@ -1,5 +1,5 @@
-#include "DetectionDisplayGeometry.h"
-#include "EditorTestAccess.h"
+#include "DetectionDisplay.h"
+#include "ParameterReads.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 namespace dd = corvane::detection;
-using A = EditorTestAccess;
 
 namespace
 {
@@ -34,13 +33,22 @@ namespace
             markers[dd::ringIndex (writePos, k)] = true;
     }
 
-    juce::Image paintDisplay (NewProjectAudioProcessorEditor& editor, juce::Rectangle<int> bounds,
-                              juce::Colour fill = juce::Colours::magenta)
+    /** What the window passes the display: the processor's parameters and rate. */
+    corvane::DetectionDisplay::Settings settingsOf (NewProjectAudioProcessor& processor, float levellingAlpha = 0.0f)
+    {
+        using corvane::ParameterReads;
+        const ParameterReads reads (processor.parameters);
+        return { ParameterReads::raw (reads.detail), ParameterReads::raw (reads.sensitivity),
+                 ParameterReads::raw (reads.retrigger), processor.getSampleRate(), levellingAlpha };
+    }
+
+    juce::Image paintDisplay (const corvane::DetectionDisplay& display, const corvane::DetectionDisplay::Settings& settings,
+                              juce::Rectangle<int> bounds, juce::Colour fill = juce::Colours::magenta)
     {
         juce::Image image (juce::Image::ARGB, 720, 160, true);
         juce::Graphics g (image);
         g.fillAll (fill);
-        (editor.*A::drawDetailView) (g, bounds);
+        display.paint (g, bounds, settings);
         return image;
     }
 }
@@ -198,13 +206,12 @@ TEST (DetectionDisplay, EdgeFadeWidthIsBoundedByTwelveAndFortyEightPixels)
 TEST (DetectionDisplay, EmptyBoundsDrawNothing)
 {
     corvane::test::ProcessorHarness h (48000.0);
-    std::unique_ptr<juce::AudioProcessorEditor> e (h.processor().createEditor());
-    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*e);
+    const corvane::DetectionDisplay display;
 
     for (auto bounds : { juce::Rectangle<int> (10, 10, 0, 100), juce::Rectangle<int> (10, 10, 100, 0),
                          juce::Rectangle<int> (10, 10, -5, 50) })
     {
-        const auto image = paintDisplay (editor, bounds);
+        const auto image = paintDisplay (display, settingsOf (h.processor()), bounds);
         for (int y = 0; y < image.getHeight(); y += 7)
             for (int x = 0; x < image.getWidth(); x += 7)
                 ASSERT_EQ (image.getPixelAt (x, y), juce::Colours::magenta) << bounds.toString();
@@ -235,13 +242,12 @@ TEST (DetectionDisplay, HitsAreShadedRedForTheHoldOnlyOnceTheRateIsKnown)
         processor->parameters.getParameter ("retrigger")->setValueNotifyingHost (
             processor->parameters.getParameterRange ("retrigger").convertTo0to1 (250.0f));
 
-        std::unique_ptr<juce::AudioProcessorEditor> e (processor->createEditor());
-        auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*e);
-        std::fill (std::begin (editor.*A::envelopeHistory), std::end (editor.*A::envelopeHistory), 1.0f);
-        (editor.*A::historyWritePos) = 700;
-        markSteps (editor.*A::markerHistory, 700, 511, 512); // centre at column 348.8
+        corvane::DetectionDisplay display;
+        std::fill (std::begin (display.envelope), std::end (display.envelope), 1.0f);
+        display.writePos = 700;
+        markSteps (display.marker, 700, 511, 512); // centre at column 348.8
 
-        const auto image = paintDisplay (editor, bounds);
+        const auto image = paintDisplay (display, settingsOf (*processor), bounds);
         const auto shaded = image.getPixelAt (355, middleY);   // inside the hold, after the marker
         const auto beyond = image.getPixelAt (400, middleY);   // past the hold
         EXPECT_GT (beyond.getBlue(), beyond.getRed());
@@ -255,18 +261,15 @@ TEST (DetectionDisplay, HitsAreShadedRedForTheHoldOnlyOnceTheRateIsKnown)
 TEST (DetectionDisplay, LevellingCurvesReachTheUpperLineOnlyWhileFadedIn)
 {
     corvane::test::ProcessorHarness h (48000.0);
-    std::unique_ptr<juce::AudioProcessorEditor> e (h.processor().createEditor());
-    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*e);
     const juce::Rectangle<int> bounds (0, 10, 700, 136);
 
     // Both curves at full scale: they run along the upper full-scale line, far from the envelope.
-    std::fill (std::begin (editor.*A::levelHistoryA), std::end (editor.*A::levelHistoryA), 1.0f);
-    std::fill (std::begin (editor.*A::levelHistoryB), std::end (editor.*A::levelHistoryB), 1.0f);
+    corvane::DetectionDisplay display;
+    std::fill (std::begin (display.measuredLevel), std::end (display.measuredLevel), 1.0f);
+    std::fill (std::begin (display.levelledLevel), std::end (display.levelledLevel), 1.0f);
 
-    (editor.*A::levellingAlpha) = 0.0f;
-    const auto hidden = paintDisplay (editor, bounds);
-    (editor.*A::levellingAlpha) = 1.0f;
-    const auto shown = paintDisplay (editor, bounds);
+    const auto hidden = paintDisplay (display, settingsOf (h.processor(), 0.0f), bounds);
+    const auto shown = paintDisplay (display, settingsOf (h.processor(), 1.0f), bounds);
 
     const int upperLineY = juce::roundToInt (10.0f + 68.0f - 0.44f * 136.0f);
     const auto curve = shown.getPixelAt (350, upperLineY);

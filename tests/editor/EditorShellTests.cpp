@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using A = EditorTestAccess;
 using Editor = NewProjectAudioProcessorEditor;
 using R = juce::Rectangle<int>;
@@ -15,6 +18,44 @@ inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << r.toStr
 
 namespace
 {
+/** The window's child components of one type, left to right, as a user finds them. */
+template <typename Type>
+std::vector<Type*> childrenOfType (juce::Component& parent)
+{
+    std::vector<Type*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* c = dynamic_cast<Type*> (child))
+            found.push_back (c);
+    std::stable_sort (found.begin(), found.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+    return found;
+}
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, int clicks, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, clicks, dragged);
+}
+
+/** Presses at the knob's centre, drags through the offsets and releases at the last one. */
+void pressDragRelease (juce::Slider& slider, std::initializer_list<juce::Point<float>> offsets)
+{
+    const auto down = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (mouseAt (slider, down, down, 1, false));
+    auto last = down;
+
+    for (auto o : offsets)
+    {
+        last = down + o;
+        slider.mouseDrag (mouseAt (slider, last, down, 1, true));
+    }
+
+    slider.mouseUp (mouseAt (slider, last, down, 1, last != down));
+}
+
 struct OpenEditor
 {
     OpenEditor() :
@@ -139,6 +180,7 @@ struct HostListener : juce::AudioProcessorListener
 TEST (EditorShell, OpensAndPaintsWithoutAScreen)
 {
     corvane::test::ProcessorHarness h (48000.0);
+    EXPECT_TRUE (h.processor().hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor().createEditor());
     ASSERT_NE (editor, nullptr);
     auto image = editor->createComponentSnapshot (editor->getLocalBounds());
@@ -278,51 +320,92 @@ TEST (EditorShell, KnobsAndBypassAreBoundToTheirParameters)
     EXPECT_EQ (tree.getParameter ("bypass")->getValue(), 0.0f);
 }
 
-TEST (EditorShell, ControlsCarryTheirTextsStylesAndClickRoles)
+TEST (EditorShell, KnobsAreCaptionedBelowTurnByDraggingAndOnlyLevelingTakesAClick)
 {
     OpenEditor o;
     auto& e = o.editor;
+    const auto knobs = childrenOfType<Editor::AnimatedKnobSlider> (e);
+    ASSERT_EQ (knobs.size(), 6u);
 
-    const struct
+    std::vector<juce::Label*> captions;
+    for (auto* label : childrenOfType<juce::Label> (e))
+        if (label->isVisible() && label->getY() > knobs[0]->getY())
+            captions.push_back (label);
+    ASSERT_EQ (captions.size(), 6u);
+
+    const char* const texts[] = { "DETAIL", "DEPTH", "HOLD", "LEVELING", "MIX", "OUTPUT" };
+    std::vector<juce::String> clicked;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const juce::Label Editor::*label;
-        const char* text;
-    } captions[] = {
-        { A::detailCaption, "DETAIL" },
-        { A::sensitivityCaption, "DEPTH" },
-        { A::retriggerCaption, "HOLD" },
-        { A::levelingCaption, "LEVELING" },
-        { A::mixCaption, "MIX" },
-        { A::outputCaption, "OUTPUT" },
+        auto& knob = *knobs[i];
+        SCOPED_TRACE (texts[i]);
+        EXPECT_EQ (captions[i]->getText(), texts[i]);
+        EXPECT_FLOAT_EQ (captions[i]->getFont().getHeight(), 10.0f);
+        EXPECT_EQ (captions[i]->findColour (juce::Label::textColourId), juce::Colour (0xffc9c9c9));
+        EXPECT_EQ (captions[i]->getBounds().getCentreX(), knob.getBounds().getCentreX());
+        EXPECT_GE (captions[i]->getY(), knob.getBottom() - 25); // under the knob, not beside it
+        EXPECT_TRUE (knob.isVisible());
+        EXPECT_EQ (knob.getNumChildComponents(), 0); // no value box: the value shows in the hover bubble
+
+        // Dragging up turns the knob up, whatever the parameter.
+        knob.setValue (knob.proportionOfLengthToValue (0.5), juce::sendNotificationSync);
+        const auto before = knob.getValue();
+        pressDragRelease (knob, { { 0.0f, -20.0f }, { 0.0f, -40.0f } });
+        EXPECT_GT (knob.getValue(), before);
+
+        // A press released in place is a click; only LEVELING answers it.
+        if (knob.onClick != nullptr)
+            knob.onClick = [&clicked, text = texts[i], inner = knob.onClick] (Editor::AnimatedKnobSlider& k)
+            {
+                clicked.push_back (text);
+                inner (k);
+            };
+
+        pressDragRelease (knob, {});
+    }
+
+    // The click selects LEVELING, which brings its curves into the detection display.
+    EXPECT_EQ (clicked, std::vector<juce::String> { "LEVELING" });
+    EXPECT_EQ (e.*A::selectedKnob, knobs[3]);
+}
+
+TEST (EditorShell, LoadOpensTheBrowserBypassTogglesAndTheStatusShowsTheSampleSet)
+{
+    OpenEditor o;
+    auto& e = o.editor;
+    const auto buttons = childrenOfType<juce::TextButton> (e);
+
+    const auto find = [&] (const juce::String& text) -> juce::TextButton*
+    {
+        for (auto* b : buttons)
+            if (b->getButtonText() == text)
+                return b;
+        return nullptr;
     };
 
-    for (const auto& c : captions)
-    {
-        const auto& label = e.*c.label;
-        EXPECT_EQ (label.getText(), c.text);
-        EXPECT_FLOAT_EQ (label.getFont().getHeight(), 10.0f) << c.text;
-        EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xffc9c9c9)) << c.text;
-        EXPECT_TRUE (label.isVisible());
-    }
+    auto* load = find ("LOAD SAMPLE");
+    auto* bypass = find ("BYPASS");
+    ASSERT_NE (load, nullptr);
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_TRUE (load->isVisible());
+    EXPECT_TRUE (bypass->isVisible());
 
-    const Editor::AnimatedKnobSlider Editor::*knobs[] = { A::detailKnob, A::sensitivityKnob, A::retriggerKnob,
-                                                          A::levelingKnob, A::mixKnob, A::outputKnob };
-    for (auto k : knobs)
-    {
-        const auto& knob = e.*k;
-        EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-        EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_EQ (knob.findColour (juce::Slider::rotarySliderFillColourId), juce::Colour (0xffd5bf7a));
-        EXPECT_EQ (knob.findColour (juce::Slider::thumbColourId), juce::Colour (0x992a2d34));
-        EXPECT_EQ (knob.onClick != nullptr, k == A::levelingKnob);
-        EXPECT_TRUE (knob.isVisible());
-    }
+    // Bypass is a toggle: each click flips the parameter, and back.
+    auto* bypassParameter = o.h.processor().parameters.getParameter ("bypass");
+    bypass->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (bypassParameter->getValue(), 1.0f);
+    bypass->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (bypassParameter->getValue(), 0.0f);
 
-    EXPECT_EQ ((e.*A::loadSampleButton).getButtonText(), "LOAD SAMPLE");
-    EXPECT_FALSE ((e.*A::loadSampleButton).getClickingTogglesState());
-    EXPECT_NE ((e.*A::loadSampleButton).onClick, nullptr);
-    EXPECT_EQ ((e.*A::bypassButton).getButtonText(), "BYPASS");
-    EXPECT_TRUE ((e.*A::bypassButton).getClickingTogglesState());
+    // Load is a plain button: it opens the browser and stays up itself.
+    ASSERT_FALSE (e.*A::browserOpen);
+    load->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (e.*A::browserOpen);
+    EXPECT_FALSE (load->getToggleState());
 
     const auto& status = e.*A::statusLabel;
     EXPECT_EQ (status.getText(), o.h.processor().getSampleStatusText());
@@ -330,35 +413,27 @@ TEST (EditorShell, ControlsCarryTheirTextsStylesAndClickRoles)
     EXPECT_TRUE (status.isVisible());
 }
 
-TEST (EditorShell, BrowserStartsHiddenWithStyledColumns)
+TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
 {
     OpenEditor o;
     auto& e = o.editor;
 
-    const struct
-    {
-        juce::TextButton Editor::*button;
-        const char* text;
-    } buttons[] = {
-        { A::browserLoadButton, "LOAD" },
-        { A::browserCancelButton, "CANCEL" },
-        { A::browserBackButton, "<" },
-        { A::browserUpButton, "UP" },
-        { A::browserHomeButton, "HOME" },
-    };
+    const char* const texts[] = { "LOAD", "CANCEL", "<", "UP", "HOME" };
+    std::vector<juce::TextButton*> browserButtons;
+    for (auto* b : childrenOfType<juce::TextButton> (e))
+        for (auto* text : texts)
+            if (b->getButtonText() == text)
+                browserButtons.push_back (b);
+    ASSERT_EQ (browserButtons.size(), 5u);
 
-    for (const auto& b : buttons)
+    const auto lists = childrenOfType<juce::ListBox> (e);
+    ASSERT_EQ (lists.size(), 4u);
+
+    for (auto* b : browserButtons)
     {
-        const auto& button = e.*b.button;
-        EXPECT_EQ (button.getButtonText(), b.text);
-        EXPECT_FALSE (button.isVisible()) << b.text;
-        EXPECT_EQ (button.getParentComponent(), &e);
-        EXPECT_NE (button.onClick, nullptr) << b.text;
+        EXPECT_FALSE (b->isVisible()) << b->getButtonText();
+        EXPECT_NE (b->onClick, nullptr) << b->getButtonText();
     }
-
-    EXPECT_FALSE ((e.*A::browserTitleLabel).isVisible());
-    EXPECT_EQ ((e.*A::browserTitleLabel).getText(), "LOAD SAMPLES");
-    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
 
     const std::pair<int, juce::Colour> scrollColours[] = {
         { juce::ScrollBar::thumbColourId, juce::Colour (0xffd9c186) },
@@ -366,23 +441,40 @@ TEST (EditorShell, BrowserStartsHiddenWithStyledColumns)
         { juce::ScrollBar::trackColourId, juce::Colour (0x33d9c186) },
     };
 
-    for (int i = 0; i < 4; ++i)
+    for (auto* list : lists)
     {
-        SCOPED_TRACE (i);
-        auto& list = *(e.*A::columnLists)[(size_t) i];
-        EXPECT_FALSE (list.isVisible());
-        EXPECT_EQ (list.getParentComponent(), &e);
-        EXPECT_EQ (list.getName(), "SampleBrowserColumn" + juce::String (i));
-        EXPECT_EQ (list.getModel(), (e.*A::columnModels)[(size_t) i].get());
-        EXPECT_EQ ((e.*A::columnModels)[(size_t) i]->columnIndex, i);
-        EXPECT_EQ (list.getRowHeight(), 19);
-        EXPECT_EQ (list.findColour (juce::ListBox::outlineColourId), juce::Colour (0x66d5bf7a));
+        EXPECT_FALSE (list->isVisible());
+        EXPECT_EQ (list->getRowHeight(), 19);
+        EXPECT_TRUE (list->getModel() != nullptr);
+        EXPECT_EQ (list->findColour (juce::ListBox::outlineColourId), juce::Colour (0x66d5bf7a));
 
-        for (auto* c : { (juce::Component*) &list, (juce::Component*) &list.getVerticalScrollBar(),
-                         (juce::Component*) &list.getHorizontalScrollBar() })
+        for (auto* c : { (juce::Component*) list, (juce::Component*) &list->getVerticalScrollBar(),
+                         (juce::Component*) &list->getHorizontalScrollBar() })
             for (const auto& [id, colour] : scrollColours)
                 EXPECT_EQ (c->findColour (id), colour);
     }
+
+    EXPECT_FALSE ((e.*A::browserTitleLabel).isVisible());
+    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+
+    // Opened and faded in, the controls show (the path label never does); CANCEL closes it.
+    (e.*A::openSampleBrowser)();
+    for (int i = 0; i < 40; ++i)
+        A::tick (e);
+
+    for (auto* b : browserButtons)
+        EXPECT_TRUE (b->isVisible()) << b->getButtonText();
+    for (auto* list : lists)
+        EXPECT_TRUE (list->isVisible());
+    EXPECT_TRUE ((e.*A::browserTitleLabel).isVisible());
+    EXPECT_EQ ((e.*A::browserTitleLabel).getText(), "LOAD SAMPLES");
+    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+
+    for (auto* b : browserButtons)
+        if (b->getButtonText() == "CANCEL")
+            b->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (e.*A::browserOpen);
 }
 
 TEST (EditorShell, FindsOnlyTheTwoEmbeddedImages)

@@ -121,7 +121,7 @@ TEST (EditorTimerMeters, ConstantLevelShowsFifteenTicksThenDipsOnceEverySixteen)
 
     for (int tick = 1; tick <= 64; ++tick)
     {
-        A::updateMeterLevel (level, shown, hold);
+        corvane::LevelMeter::updateLevel (level, shown, hold);
 
         if (shown != level)
         {
@@ -143,23 +143,23 @@ TEST (EditorTimerMeters, FallStepFollowsTheCurveFromTopToFloor)
         float rate;
     };
 
-    for (const auto c : { Case{ 0.0f, 104.0f }, Case{ -34.0f, 104.0f + 376.0f * A::expCurve (0.5f, 3.0f) },
+    for (const auto c : { Case{ 0.0f, 104.0f }, Case{ -34.0f, 104.0f + 376.0f * corvane::meters::expCurve (0.5f, 3.0f) },
                           Case{ -67.99f, 480.0f } })
     {
         float shown = c.shown, hold = 0.0f;
-        A::updateMeterLevel (-68.0f, shown, hold);
+        corvane::LevelMeter::updateLevel (-68.0f, shown, hold);
         EXPECT_NEAR (c.shown - shown, std::min (c.rate * dt, c.shown + 68.0f), 1.0e-3f) << c.shown;
     }
 
-    EXPECT_EQ (A::expCurve (0.0f, 3.0f), 0.0f);
-    EXPECT_EQ (A::expCurve (1.0f, 3.0f), 1.0f);
-    EXPECT_EQ (A::expCurve (-2.0f, 3.0f), 0.0f);
-    EXPECT_EQ (A::expCurve (7.0f, 3.0f), 1.0f);
-    EXPECT_EQ (A::expCurve (0.5f, 3.0f), (expf (1.5f) - 1.0f) / (expf (3.0f) - 1.0f));
+    EXPECT_EQ (corvane::meters::expCurve (0.0f, 3.0f), 0.0f);
+    EXPECT_EQ (corvane::meters::expCurve (1.0f, 3.0f), 1.0f);
+    EXPECT_EQ (corvane::meters::expCurve (-2.0f, 3.0f), 0.0f);
+    EXPECT_EQ (corvane::meters::expCurve (7.0f, 3.0f), 1.0f);
+    EXPECT_EQ (corvane::meters::expCurve (0.5f, 3.0f), (expf (1.5f) - 1.0f) / (expf (3.0f) - 1.0f));
 
     // Out-of-range shown values are pulled back into the meter's range first.
     float shown = 5.0f, hold = 0.0f;
-    A::updateMeterLevel (-200.0f, shown, hold);
+    corvane::LevelMeter::updateLevel (-200.0f, shown, hold);
     EXPECT_EQ (shown, -104.0f * dt);
 }
 
@@ -172,9 +172,9 @@ TEST (EditorTimerMeters, FullScalePeakThenSilenceHoldsFallsAndLeavesAFadingMarke
     block[100] = 1.0f; // one full-scale sample: the block peak is 0 dB
     rig.h.process ({ block });
     rig.tick();
-    EXPECT_EQ (ed.*A::inputMeterDb, 0.0f);
+    EXPECT_EQ ((ed.*A::levelMeters).input.shownDb, 0.0f);
     EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 1);
-    EXPECT_EQ (ed.*A::inputPeakAlpha, 0.0f); // rides hidden on the bar
+    EXPECT_EQ ((ed.*A::levelMeters).input.peakAlpha, 0.0f); // rides hidden on the bar
 
     rig.feedLevel (0.0f);
 
@@ -185,8 +185,8 @@ TEST (EditorTimerMeters, FullScalePeakThenSilenceHoldsFallsAndLeavesAFadingMarke
     for (int tick = 1; tick <= 400; ++tick)
     {
         rig.tick();
-        const float shown = ed.*A::inputMeterDb;
-        const float alpha = ed.*A::inputPeakAlpha;
+        const float shown = (ed.*A::levelMeters).input.shownDb;
+        const float alpha = (ed.*A::levelMeters).input.peakAlpha;
 
         if (shown == 0.0f)
             ++heldTicks;
@@ -197,7 +197,7 @@ TEST (EditorTimerMeters, FullScalePeakThenSilenceHoldsFallsAndLeavesAFadingMarke
         }
 
         if (tick == 1)
-            markerSeenOnFirstTick = alpha == 1.0f && ed.*A::inputPeakDb == 0.0f;
+            markerSeenOnFirstTick = alpha == 1.0f && (ed.*A::levelMeters).input.peakDb == 0.0f;
 
         if (alpha == 1.0f)
             ++markerFullTicks;
@@ -217,9 +217,9 @@ TEST (EditorTimerMeters, FullScalePeakThenSilenceHoldsFallsAndLeavesAFadingMarke
     // The marker starts fading on tick 25; when the bar lands on the floor (tick 63) the input is
     // no longer below it, so the marker drops back onto the bar there.
     EXPECT_EQ (markerFadeTicks, 63 - 24);
-    EXPECT_EQ (ed.*A::inputPeakAlpha, 0.0f);
-    EXPECT_EQ (ed.*A::inputPeakDb, -68.0f);
-    EXPECT_EQ (ed.*A::inputMeterDb, -68.0f);
+    EXPECT_EQ ((ed.*A::levelMeters).input.peakAlpha, 0.0f);
+    EXPECT_EQ ((ed.*A::levelMeters).input.peakDb, -68.0f);
+    EXPECT_EQ ((ed.*A::levelMeters).input.shownDb, -68.0f);
 
     // Silent and faded out: the meters stop repainting.
     rig.tick();
@@ -230,10 +230,10 @@ TEST (EditorTimerMeters, PeakMarkerHoldsTwentyFourTicksThenFadesOverOneHundredEi
 {
     // The bar stays above the input and below the marker, as while it falls.
     float peak = -68.0f, hold = 0.0f, alpha = 0.0f;
-    A::updatePeakMarker (-10.0f, -10.0f, peak, hold, alpha); // input at the bar: the marker rides on it
+    corvane::LevelMeter::updatePeak (-10.0f, -10.0f, peak, hold, alpha); // input at the bar: the marker rides on it
     EXPECT_EQ (alpha, 0.0f);
     EXPECT_EQ (peak, -10.0f);
-    A::updatePeakMarker (-68.0f, -10.0f, peak, hold, alpha); // input drops: the marker shows and holds
+    corvane::LevelMeter::updatePeak (-68.0f, -10.0f, peak, hold, alpha); // input drops: the marker shows and holds
     ASSERT_EQ (alpha, 1.0f);
 
     int fullTicks = 1, fadeTicks = 0;
@@ -241,7 +241,7 @@ TEST (EditorTimerMeters, PeakMarkerHoldsTwentyFourTicksThenFadesOverOneHundredEi
 
     while (alpha == 1.0f)
     {
-        A::updatePeakMarker (-68.0f, -30.0f, peak, hold, alpha);
+        corvane::LevelMeter::updatePeak (-68.0f, -30.0f, peak, hold, alpha);
 
         if (alpha == 1.0f)
             ++fullTicks;
@@ -255,7 +255,7 @@ TEST (EditorTimerMeters, PeakMarkerHoldsTwentyFourTicksThenFadesOverOneHundredEi
     {
         EXPECT_EQ (peak, -10.0f);
         previous = alpha;
-        A::updatePeakMarker (-68.0f, -30.0f, peak, hold, alpha);
+        corvane::LevelMeter::updatePeak (-68.0f, -30.0f, peak, hold, alpha);
         EXPECT_LT (alpha, previous);
         ++fadeTicks;
     }
@@ -265,13 +265,13 @@ TEST (EditorTimerMeters, PeakMarkerHoldsTwentyFourTicksThenFadesOverOneHundredEi
     EXPECT_EQ (peak, -68.0f);
 
     // A bar that climbs above the marker while the input is below it takes the marker along.
-    A::updatePeakMarker (-68.0f, -5.0f, peak, hold, alpha);
+    corvane::LevelMeter::updatePeak (-68.0f, -5.0f, peak, hold, alpha);
     EXPECT_EQ (peak, -5.0f);
     EXPECT_EQ (hold, 0.2f);
     EXPECT_EQ (alpha, 1.0f);
 
     // Input at (or within 0.01 dB of) the bar hides the marker on the bar.
-    A::updatePeakMarker (-5.005f, -5.0f, peak, hold, alpha);
+    corvane::LevelMeter::updatePeak (-5.005f, -5.0f, peak, hold, alpha);
     EXPECT_EQ (alpha, 0.0f);
     EXPECT_EQ (peak, -5.0f);
 }
@@ -286,31 +286,32 @@ TEST (EditorTimerMeters, BypassDropsBothMetersWithoutHoldButKeepsDraining)
     for (int i = 0; i < 3; ++i)
         rig.tick();
 
-    const float inBefore = ed.*A::inputMeterDb;
-    const float outBefore = ed.*A::outputMeterDb;
-    ASSERT_GT (ed.*A::inputMeterHold, 0.0f);
+    const float inBefore = (ed.*A::levelMeters).input.shownDb;
+    const float outBefore = (ed.*A::levelMeters).output.shownDb;
+    ASSERT_GT ((ed.*A::levelMeters).input.hold, 0.0f);
     ASSERT_GT (inBefore, -68.0f);
     ASSERT_GT (outBefore, -68.0f);
-    const int posBefore = ed.*A::historyWritePos;
+    const int posBefore = (ed.*A::detectionDisplay).writePos;
 
     rig.feedSine (0.5f, 2048); // frames waiting in the ring
     rig.h.setParameter ("bypass", 1.0f);
     rig.feedSine (0.5f); // a bypassed block still reports its peaks
     rig.tick();
 
-    for (auto [db, hold, before] : { std::tuple{ A::inputMeterDb, A::inputMeterHold, inBefore },
-                                     std::tuple{ A::outputMeterDb, A::outputMeterHold, outBefore } })
+    const auto& meters = ed.*A::levelMeters;
+
+    for (auto [meter, before] : { std::pair{ &meters.input, inBefore }, std::pair{ &meters.output, outBefore } })
     {
         float expected = before, noHold = 0.0f;
-        A::updateMeterLevel (-68.0f, expected, noHold);
-        EXPECT_EQ (ed.*db, expected);
-        EXPECT_LT (ed.*db, before);
-        EXPECT_EQ (ed.*hold, 0.0f);
+        corvane::LevelMeter::updateLevel (-68.0f, expected, noHold);
+        EXPECT_EQ (meter->shownDb, expected);
+        EXPECT_LT (meter->shownDb, before);
+        EXPECT_EQ (meter->hold, 0.0f);
     }
 
-    EXPECT_EQ (ed.*A::inputPeakHold, 0.0f);
-    EXPECT_EQ (ed.*A::outputPeakHold, 0.0f);
-    EXPECT_GT (ed.*A::historyWritePos, posBefore);
+    EXPECT_EQ ((ed.*A::levelMeters).input.peakHold, 0.0f);
+    EXPECT_EQ ((ed.*A::levelMeters).output.peakHold, 0.0f);
+    EXPECT_GT ((ed.*A::detectionDisplay).writePos, posBefore);
 }
 
 //==============================================================================
@@ -342,10 +343,10 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
 
     auto& ed = rig.ed();
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, 512);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, 512);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, frames);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 1);
 
     bool anyHit = false, anyFired = false;
@@ -363,10 +364,10 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
             heldPosition = f.position;
         }
 
-        ASSERT_EQ ((ed.*A::envelopeHistory)[i], f.level) << i;
-        ASSERT_EQ ((ed.*A::markerHistory)[i], f.hit) << i;
-        ASSERT_EQ ((ed.*A::levelHistoryA)[i], heldVelocity) << i;
-        ASSERT_EQ ((ed.*A::levelHistoryB)[i], heldPosition) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).envelope[i], f.level) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).marker[i], f.hit) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).measuredLevel[i], heldVelocity) << i;
+        ASSERT_EQ ((ed.*A::detectionDisplay).levelledLevel[i], heldPosition) << i;
     }
 
     EXPECT_TRUE (anyHit);
@@ -374,7 +375,7 @@ TEST (EditorTimerHistory, DrainsAtMost512FramesPerTickInOrder)
 
     // Nothing new: the rings stay and the detection display is not repainted.
     rig.tick();
-    EXPECT_EQ (ed.*A::historyWritePos, frames);
+    EXPECT_EQ ((ed.*A::detectionDisplay).writePos, frames);
     EXPECT_EQ (rig.repaints (ed.*A::detailViewBounds), 0);
     EXPECT_EQ (rig.h.processor().readHitHistory (expected.data(), 4096), 0);
 }
@@ -414,7 +415,7 @@ int litCell (const Editor& ed)
     int lit = -1;
 
     for (int i = 0; i < 60; ++i)
-        if ((ed.*A::gridFlash)[i] > 0.0f)
+        if ((ed.*A::layerGrid).flash[i] > 0.0f)
             lit = lit == -1 ? i : -2;
 
     return lit;
@@ -455,7 +456,7 @@ TEST (EditorTimerGrid, StartedVoiceLightsTheCellOfItsLayerAndSample)
         rig.feedLevel (0.0f, 1024);
         rig.tick();
         EXPECT_EQ (litCell (rig.ed()), c.column + 12 * c.row);
-        EXPECT_EQ ((rig.ed().*A::gridFlash)[c.column + 12 * c.row], 0.95f);
+        EXPECT_EQ ((rig.ed().*A::layerGrid).flash[c.column + 12 * c.row], 0.95f);
     }
 }
 
@@ -482,7 +483,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
     for (int tick = 1; tick <= 25; ++tick)
     {
         rig.tick();
-        const float flash = (ed.*A::gridFlash)[0];
+        const float flash = (ed.*A::layerGrid).flash[0];
 
         if (tick == 1)
         {
@@ -504,7 +505,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
     rig.tick();
     hit();
     rig.tick();
-    EXPECT_EQ ((ed.*A::gridFlash)[0], 0.95f);
+    EXPECT_EQ ((ed.*A::layerGrid).flash[0], 0.95f);
 }
 
 //==============================================================================
@@ -851,7 +852,7 @@ TEST (EditorTimerIdle, NothingIsRepaintedOnceTheWindowHasSettled)
     }
 
     EXPECT_EQ (repainted, 0);
-    EXPECT_GT (rig.ed().*A::historyWritePos, 0); // the frames did arrive
+    EXPECT_GT ((rig.ed().*A::detectionDisplay).writePos, 0); // the frames did arrive
 }
 
 TEST (EditorTimerIdle, AHitKeepsTheDisplayRepaintingUntilItHasScrolledOut)
@@ -958,7 +959,7 @@ TEST (EditorTimerIdle, HeldBarUnderAStillPeakMarkerIsNotRepainted)
     rig.tick();
     rig.feedLevel (0.01f, samplesPerTick); // the input drops: the marker shows over the held bar
     rig.tick();
-    ASSERT_EQ (ed.*A::inputPeakAlpha, 1.0f);
+    ASSERT_EQ ((ed.*A::levelMeters).input.peakAlpha, 1.0f);
     EXPECT_EQ (rig.repaints (ed.*A::meterBounds), 1);
 
     for (int tick = 2; tick <= 14; ++tick) // the rest of the 14 hold ticks: bar and marker still

@@ -1,10 +1,7 @@
-#include "EditorTestAccess.h"
 #include "LevelMeters.h"
-#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
-using A = EditorTestAccess;
 namespace meters = corvane::meters;
 
 TEST (LevelMeters, DecibelsMapOntoTheScaleAndItsSegments)
@@ -80,27 +77,25 @@ TEST (LevelMeters, PeakMarkerPositionAndOpacity)
 
 TEST (LevelMeters, EachBarShowsItsOwnLevelAndPeak)
 {
-    corvane::test::ProcessorHarness h (48000.0);
-    std::unique_ptr<juce::AudioProcessorEditor> owner (h.processor().createEditor());
-    auto& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
     const juce::Rectangle<int> bounds (648, 278, 46, 108);
     const auto layout = meters::layout (bounds);
 
-    (editor.*A::inputMeterDb) = -68.0f;
-    (editor.*A::outputMeterDb) = 0.0f;
-    (editor.*A::inputPeakDb) = -34.0f; // mid-bar, y 329
-    (editor.*A::outputPeakDb) = -34.0f;
+    corvane::LevelMeters shown;
+    shown.input.shownDb = -68.0f;
+    shown.output.shownDb = 0.0f;
+    shown.input.peakDb = -34.0f; // mid-bar, y 329
+    shown.output.peakDb = -34.0f;
 
     for (const float peakAlpha : { 0.0f, 1.0f })
     {
-        (editor.*A::inputPeakAlpha) = peakAlpha;
-        (editor.*A::outputPeakAlpha) = 0.0f;
+        shown.input.peakAlpha = peakAlpha;
+        shown.output.peakAlpha = 0.0f;
 
         juce::Image image (juce::Image::ARGB, 720, 420, true);
         image.clear (image.getBounds(), juce::Colour (0xff000000));
         {
             juce::Graphics g (image);
-            (editor.*A::drawMeters) (g, bounds);
+            shown.paint (g, bounds);
         }
 
         const auto segment10 = meters::segmentRect (layout.outputBar, 10).getCentre().toInt();

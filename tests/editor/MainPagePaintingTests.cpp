@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using A = EditorTestAccess;
 namespace mp = corvane::mainPage;
 
@@ -205,8 +207,8 @@ TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
 
     auto paintGrid = [&f] (int flashIndex, float flash)
     {
-        std::fill (std::begin (f.editor.*A::gridFlash), std::end (f.editor.*A::gridFlash), 0.0f);
-        (f.editor.*A::gridFlash)[flashIndex] = flash;
+        std::fill (std::begin ((f.editor.*A::layerGrid).flash), std::end ((f.editor.*A::layerGrid).flash), 0.0f);
+        (f.editor.*A::layerGrid).flash[flashIndex] = flash;
         auto image = f.blankImage();
         juce::Graphics g (image);
         (f.editor.*A::drawLayerGrid) (g, gridRect);
@@ -283,21 +285,26 @@ TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
 TEST (MainPagePainting, PanelsWithNoAreaDrawNothing)
 {
     EditorFixture f;
-    using Draw = void (NewProjectAudioProcessorEditor::*) (juce::Graphics&, juce::Rectangle<int>);
-    const Draw draws[] = { A::drawLayerGrid, A::drawVelocityPanel, A::drawSettingsPanel, A::drawMeters };
+    using Draw = std::function<void (juce::Graphics&, juce::Rectangle<int>)>;
+    const corvane::LevelMeters meters;
+    auto& editor = f.editor;
+    const Draw draws[] = { [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawLayerGrid) (g, r); },
+                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawVelocityPanel) (g, r); },
+                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawSettingsPanel) (g, r); },
+                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { meters.paint (g, r); } };
     const juce::Rectangle<int> empties[] = { { 10, 10, 0, 50 }, { 10, 10, 50, 0 }, { 10, 10, -5, -5 } };
 
     // Park the settings boxes elsewhere: an empty panel must not draw them either.
     (f.editor.*A::rrModeBox) = (f.editor.*A::hpfBox) = (f.editor.*A::onsetPreviewBox) = { 100, 100, 60, 25 };
     const auto reference = f.blankImage (juce::Colour (0xff336699));
 
-    for (const auto draw : draws)
+    for (const auto& draw : draws)
         for (const auto& r : empties)
         {
             auto image = f.blankImage (juce::Colour (0xff336699));
             {
                 juce::Graphics g (image);
-                (f.editor.*draw) (g, r);
+                draw (g, r);
             }
             EXPECT_TRUE (sameImage (image, reference)) << r.toString();
         }

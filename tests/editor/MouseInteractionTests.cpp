@@ -114,7 +114,7 @@ protected:
 
     bool anyFlash()
     {
-        for (float f : editor.*A::gridFlash)
+        for (float f : (editor.*A::layerGrid).flash)
             if (f != 0.0f)
                 return true;
 
@@ -437,7 +437,7 @@ TEST_F (MouseTest, GridPressAuditionsTheSampleItsCellStandsForAndLightsIt)
         for (const auto& p : c.presses)
         {
             const auto label = juce::String (c.samplesPerLayer.size()) + " layers, cell " + juce::String (p.column) + "," + juce::String (p.row);
-            std::fill (std::begin (ed.*A::gridFlash), std::end (ed.*A::gridFlash), 0.0f);
+            std::fill (std::begin ((ed.*A::layerGrid).flash), std::end ((ed.*A::layerGrid).flash), 0.0f);
 
             const float x = geometry.area.getX() + geometry.gap + (float) p.column * (geometry.cellWidth + geometry.gap) + 0.5f * geometry.cellWidth;
             const float y = geometry.area.getY() + geometry.gap + (float) p.row * (geometry.cellHeight + geometry.gap) + 0.5f * geometry.cellHeight;
@@ -447,7 +447,7 @@ TEST_F (MouseTest, GridPressAuditionsTheSampleItsCellStandsForAndLightsIt)
             EXPECT_EQ (processor.isAuditionPending(), p.played.has_value()) << label;
 
             for (int i = 0; i < 60; ++i)
-                EXPECT_EQ ((ed.*A::gridFlash)[i], p.played.has_value() && i == p.column + 12 * p.row ? 1.0f : 0.0f) << label << " flash " << i;
+                EXPECT_EQ ((ed.*A::layerGrid).flash[i], p.played.has_value() && i == p.column + 12 * p.row ? 1.0f : 0.0f) << label << " flash " << i;
 
             if (! p.played.has_value())
                 continue;

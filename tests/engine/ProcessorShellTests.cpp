@@ -59,7 +59,6 @@ TEST (ProcessorShell, AnswersTheHostWithConstantsAndOneEmptyProgram)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -83,9 +82,12 @@ TEST (ProcessorShell, StartsEmptyWithoutPendingWork)
     EXPECT_EQ (p.getRandomState(), 0x9E3779B9u);
 }
 
-TEST (ProcessorShell, EditorIsNeverNull)
+TEST (ProcessorShell, WithoutTheEditorLibraryThereIsNoWindow)
 {
+    // The engine links no GUI code: until the plug-in's entry point installs a builder, the
+    // processor says it has no window rather than promising one it cannot build.
     ProcessorHarness h;
+    EXPECT_FALSE (h.processor().hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (h.processor().createEditor());
-    EXPECT_NE (editor, nullptr);
+    EXPECT_EQ (editor, nullptr);
 }

@@ -35,9 +35,6 @@ public:
     static constexpr auto browserHomeButton = &E::browserHomeButton;
     static constexpr auto columnModels = &E::columnModels;
     static constexpr auto columnLists = &E::columnLists;
-    static constexpr auto sliderAttachments = &E::sliderAttachments;
-    static constexpr auto phaseAttachment = &E::phaseAttachment;
-    static constexpr auto bypassAttachment = &E::bypassAttachment;
 
     // Layout
     static constexpr auto detailViewBounds = &E::detailViewBounds;
@@ -55,18 +52,11 @@ public:
     static constexpr auto browserBounds = &E::browserBounds;
 
     // Display state
-    static constexpr auto gridFlash = &E::gridFlash;
-    static constexpr auto envelopeHistory = &E::envelopeHistory;
-    static constexpr auto markerHistory = &E::markerHistory;
-    static constexpr auto levelHistoryA = &E::levelHistoryA;
-    static constexpr auto levelHistoryB = &E::levelHistoryB;
-    static constexpr auto historyWritePos = &E::historyWritePos;
+    static constexpr auto layerGrid = &E::layerGrid;
     static constexpr auto onsetPreview = &E::onsetPreview;
     static constexpr auto onsetPreviewCount = &E::onsetPreviewCount;
     static constexpr auto backgroundImage = &E::backgroundImage;
     static constexpr auto logoImage = &E::logoImage;
-    static constexpr auto logoX = &E::logoX;
-    static constexpr auto logoY = &E::logoY;
     static constexpr auto selectedKnob = &E::selectedKnob;
     static constexpr auto levellingAlpha = &E::levellingAlpha;
     static constexpr auto lastNumLayers = &E::lastNumLayers;
@@ -84,24 +74,10 @@ public:
     static constexpr auto browserHistory = &E::browserHistory;
     static constexpr auto currentDirectory = &E::currentDirectory;
     static constexpr auto updatingColumns = &E::updatingColumns;
-    static constexpr auto inputMeterDb = &E::inputMeterDb;
-    static constexpr auto outputMeterDb = &E::outputMeterDb;
-    static constexpr auto inputMeterHold = &E::inputMeterHold;
-    static constexpr auto outputMeterHold = &E::outputMeterHold;
-    static constexpr auto inputPeakDb = &E::inputPeakDb;
-    static constexpr auto outputPeakDb = &E::outputPeakDb;
-    static constexpr auto inputPeakHold = &E::inputPeakHold;
-    static constexpr auto outputPeakHold = &E::outputPeakHold;
-    static constexpr auto inputPeakAlpha = &E::inputPeakAlpha;
-    static constexpr auto outputPeakAlpha = &E::outputPeakAlpha;
 
     // Operations
     static void tick (E& e) { e.timerCallback(); }
-    static constexpr auto updateMeterLevel = &E::updateMeterLevel;
-    static constexpr auto updatePeakMarker = &E::updatePeakMarker;
-    static constexpr auto expCurve = &E::expCurve;
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
-    static constexpr auto isInVelocityPanel = &E::isInVelocityPanel;
     static constexpr auto gridCellAt = &E::gridCellAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
@@ -111,13 +87,8 @@ public:
     static constexpr auto drawLayerGrid = &E::drawLayerGrid;
     static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
     static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
-    static constexpr auto drawMeters = &E::drawMeters;
-    static constexpr auto drawDetailView = &E::drawDetailView;
-    static constexpr auto drawAboutPanel = &E::drawAboutPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
-    static constexpr auto closeSampleBrowser = &E::closeSampleBrowser;
     static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
-    static constexpr auto refreshBrowserColumns = &E::refreshBrowserColumns;
     static constexpr auto browserRowChosen = &E::browserRowChosen;
     static constexpr auto getBrowserRowCount = &E::getBrowserRowCount;
     static constexpr auto paintBrowserRow = &E::paintBrowserRow;
@@ -129,6 +100,7 @@ public:
     static constexpr auto browserCancelClicked = &E::browserCancelClicked;
     static constexpr auto isBrowserListingPending = &E::isBrowserListingPending;
     static constexpr auto pendingBrowserChoice = &E::pendingBrowserChoice;
-    static constexpr auto browserListingCache = &E::browserListingCache;
     static constexpr auto browserViewSerial = &E::browserViewSerial;
+    static constexpr auto levelMeters = &E::levelMeters;
+    static constexpr auto detectionDisplay = &E::detectionDisplay;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace corvane
+{
+/** Where the 12 x 5 cells of the layer grid lie inside the grid's rectangle. */
+struct GridGeometry
+{
+    juce::Rectangle<float> area;
+    float cellWidth = 1.0f;
+    float cellHeight = 1.0f;
+    float gap = 2.0f;
+};
+
+GridGeometry computeGridGeometry (juce::Rectangle<int> grid);
+} // namespace corvane

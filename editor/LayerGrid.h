@@ -1,0 +1,29 @@
+#pragma once
+
+#include "GridGeometry.h"
+#include "HitHistoryFrame.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace corvane
+{
+/** The 12 x 5 layer grid: a lit column per loaded layer, and a flash on the cell of a sample
+    that starts (or is auditioned), fading over twenty ticks. The editor lights cells and steps
+    the fade on its timer, and calls paint from its own paint, inside the main page's fade.
+    Message thread. */
+struct LayerGrid
+{
+    static constexpr int columns = 12;
+    static constexpr int rows = 5;
+
+    float flash[columns * rows]{};
+
+    void flashCell (int column, int row) noexcept { flash[column + columns * row] = 1.0f; }
+
+    /** One tick of every flash's fade; true when one of them visibly dimmed. */
+    bool decayFlashes() noexcept;
+
+    /** velocityCurve (-1..1) spreads the lit columns' colours from gold to red. */
+    void paint (juce::Graphics& g, juce::Rectangle<int> bounds, LayerInfo info, float velocityCurve) const;
+};
+} // namespace corvane
