@@ -1,7 +1,7 @@
-#include "LayerSet.h"
-#include "TransientDetectorStep.h"
-#include "VoiceRendering.h"
-#include "HistoryStep.h"
+#include "ProcessorLayerSet.h"
+#include "ProcessorDetectorStep.h"
+#include "ProcessorVoiceRendering.h"
+#include "ProcessorHistoryStep.h"
 
 namespace
 {

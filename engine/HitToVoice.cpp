@@ -1,5 +1,5 @@
-#include "LayerSet.h"
-#include "VoiceRendering.h"
+#include "ProcessorLayerSet.h"
+#include "ProcessorVoiceRendering.h"
 #include "LayerChoice.h"
 #include "VelocityCurve.h"
 

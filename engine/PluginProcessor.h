@@ -172,14 +172,14 @@ private:
     void resetDetectorState();
     void clearHitMemory();
 
-    // Detector (TransientDetectorStep.h hot path, TransientDetector.cpp on a hit)
+    // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
     forcedinline void pendingHitStep (float level);
     forcedinline bool detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex, bool filling,
                                     float level, const float* filtered, int numInputs, int& sinceBefore);
     void locateHit (int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
-    // Hit to voice (HitToVoice.cpp, VoiceRendering.h hot path)
+    // Hit to voice (HitToVoice.cpp, ProcessorVoiceRendering.h hot path)
     void fireTrigger();
     float applyLeveling (float peak, float amount);
     float computeVelocityGain (float levelledPeak, float amount, bool flam);

@@ -1,5 +1,5 @@
 #include "PluginEditor.h"
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 
 NewProjectAudioProcessor::NewProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties()

@@ -1,4 +1,4 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "SampleAnalysis.h"
 #include "SampleNameTags.h"
 #include "WavHeaderScreen.h"

@@ -1,4 +1,4 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "OnsetSearch.h"
 
 // Onset localisation for a detected hit: find the steepest recent rise of the transient

@@ -7,7 +7,7 @@
 // voice starts (and at the end of the chunk). Each output sample still receives the voices'
 // values in slot order, exactly as a sample-by-sample loop would add them.
 
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "VoiceAccumulate.h"
 
 forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
