@@ -122,7 +122,8 @@ void NewProjectAudioProcessor::resetForTransport()
     detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
     clearHitMemory();
 
-    if (juce::roundToInt ((double) readParameters().rrReset) == 1)
+    if ((corvane::RoundRobinReset) juce::roundToInt ((double) readParameters()[corvane::Parameter::rrReset])
+        == corvane::RoundRobinReset::hostTransport)
         resetRoundRobin();
     else
         samplesSinceTrigger.store (0, std::memory_order_relaxed);
@@ -178,27 +179,16 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
 {
     // A NaN value (a restored state or a host can set one; the ranges clamp only infinities)
     // reads as the parameter's default, which RawParameters starts with.
-    const auto read = [] (const std::atomic<float>* parameter, float& value)
+    corvane::RawParameters p;
+
+    for (const auto& spec : corvane::parameterTable)
     {
-        const float v = parameter->load (std::memory_order_relaxed);
+        const float v = params[spec.parameter].load (std::memory_order_relaxed);
 
         if (! std::isnan (v))
-            value = v;
-    };
+            p[spec.parameter] = v;
+    }
 
-    corvane::RawParameters p;
-    read (params.detail, p.detail);
-    read (params.sensitivity, p.sensitivity);
-    read (params.retrigger, p.retrigger);
-    read (params.leveling, p.leveling);
-    read (params.velocityCurve, p.velocityCurve);
-    read (params.rrMode, p.rrMode);
-    read (params.rrReset, p.rrReset);
-    read (params.inputHPF, p.inputHPF);
-    read (params.inputLPF, p.inputLPF);
-    read (params.mix, p.mix);
-    read (params.output, p.output);
-    read (params.phaseInvert, p.phaseInvert);
     return p;
 }
 
@@ -269,7 +259,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    if (params.bypass->load (std::memory_order_relaxed) > 0.5f)
+    if (params[corvane::Parameter::bypass].load (std::memory_order_relaxed) > 0.5f)
     {
         processBypassed (buffer, numSamples, numInputs, numOutputs);
         return;

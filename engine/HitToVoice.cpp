@@ -53,11 +53,11 @@ void NewProjectAudioProcessor::fireTrigger()
 
     switch (s.rrMode)
     {
-        case 1:
+        case corvane::RoundRobinMode::random:
             k = randomIndex (n);
             break;
 
-        case 2:
+        case corvane::RoundRobinMode::randomNoRepeat:
         {
             const int previous = last.load (std::memory_order_relaxed);
 
@@ -75,6 +75,7 @@ void NewProjectAudioProcessor::fireTrigger()
             break;
         }
 
+        case corvane::RoundRobinMode::cycle:
         default:
         {
             const auto count = (unsigned int) counter.load (std::memory_order_relaxed);

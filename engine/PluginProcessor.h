@@ -7,6 +7,7 @@
 #include "BlockSettings.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
+#include "ParameterTable.h"
 #include "SampleAnalysis.h"
 #include "Voice.h"
 
@@ -32,7 +33,7 @@ public:
     using BlockSettings = corvane::BlockSettings;
 
     static constexpr int numVoices = corvane::numVoices;
-    static constexpr int maxRingSamples = 8192;
+    static constexpr int maxRingSamples = corvane::maxLookAheadSamples;
     static constexpr int maxLayers = corvane::maxLayers;
     static constexpr int historyCapacity = corvane::historyCapacity;
     static constexpr int onsetPreviewPoints = corvane::onsetPreviewPoints;
@@ -99,21 +100,12 @@ public:
 
 private:
     //==============================================================================
+    /** The framework's raw value of every parameter, looked up once by its ID. */
     struct ParameterHandles
     {
-        std::atomic<float>* detail = nullptr;
-        std::atomic<float>* sensitivity = nullptr;
-        std::atomic<float>* retrigger = nullptr;
-        std::atomic<float>* leveling = nullptr;
-        std::atomic<float>* velocityCurve = nullptr;
-        std::atomic<float>* rrMode = nullptr;
-        std::atomic<float>* rrReset = nullptr;
-        std::atomic<float>* inputHPF = nullptr;
-        std::atomic<float>* inputLPF = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* phaseInvert = nullptr;
-        std::atomic<float>* bypass = nullptr;
+        std::array<std::atomic<float>*, corvane::parameterCount> raw {};
+
+        std::atomic<float>& operator[] (corvane::Parameter p) const noexcept { return *raw[(size_t) p]; }
     };
 
     /** Where a voice reads its frames in the block's sample set. */

@@ -18,7 +18,7 @@ forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
     if (since < saturation)
         samplesSinceTrigger.store (++since, std::memory_order_relaxed);
 
-    if (block.rrReset == 2 && since >= block.roundRobinTimeoutSamples)
+    if (block.rrReset == corvane::RoundRobinReset::thresholdTimeout && since >= block.roundRobinTimeoutSamples)
         resetRoundRobin();
 }
 
