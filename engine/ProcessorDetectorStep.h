@@ -4,39 +4,40 @@
 
 #include "PluginProcessor.h"
 
-forcedinline void NewProjectAudioProcessor::pendingHitStep (float level)
+forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at,
+                                                            float level)
 {
-    if (! pendingHit)
+    if (! pending.active)
         return;
 
-    if (level > pendingPeak)
-        pendingPeak = level;
+    if (level > pending.peak)
+        pending.peak = level;
 
-    if (pendingDelay > 0)
-        --pendingDelay;
+    if (pending.delay > 0)
+        --pending.delay;
 
-    if (pendingPeakWindow > 0)
-        --pendingPeakWindow;
+    if (pending.peakWindow > 0)
+        --pending.peakWindow;
 
-    if (pendingDelay <= 0 || pendingPeakWindow <= 0)
+    if (pending.delay <= 0 || pending.peakWindow <= 0)
     {
-        if (blockHasLayers)
+        if (context.hasLayers())
         {
-            fireTrigger();
+            fireTrigger (context, at);
         }
         else
         {
-            pendingHit = false;
-            pendingIsFlam = false;
+            pending.active = false;
+            pending.isFlam = false;
         }
     }
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex,
-                                                          bool filling, float level, const float* filtered, int numInputs,
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d,
+                                                          corvane::Biquad* detection, int writeIndex, bool filling,
+                                                          float level, const float* filtered, int numInputs,
                                                           int& sinceBefore)
 {
-    const BlockSettings& s = block;
 
     const bool warmingUp = d.warmUpCounter > 0;
 
