@@ -7,6 +7,22 @@ namespace
 {
 // -3 dB in single precision, computed once at load rather than on the audio thread.
 const float velocityGainScale = std::pow (10.0f, -0.15f);
+
+// A flam keeps most of its own dynamics: it gets this share of the leveling.
+constexpr float flamLevelingShare = 0.15f;
+// The leveling memory follows louder hits faster than softer ones.
+constexpr float levelingRiseRate = 0.28f;
+constexpr float levelingFallRate = 0.08f;
+// Peaks are held to this before and after leveling; the velocity gain to maxVelocityGain.
+constexpr float maxLevelledPeak = 1.5f;
+constexpr float maxVelocityGain = 1.2f;
+// Steadiness: a hit within these ratios of the last one's peak keeps its gain within
+// steadyGainLow..steadyGainHigh of the last gain.
+constexpr float steadyPeakRatioLow = 0.88f;
+constexpr float steadyPeakRatioHigh = 1.14f;
+constexpr float steadyGainLow = 0.96f;
+constexpr float steadyGainHigh = 1.04f;
+constexpr float minimumLastPeak = 0.0001f;
 } // namespace
 
 void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
@@ -20,20 +36,19 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
     const bool flam = pending.isFlam;
     float amount = s.leveling;
 
-    // A flam keeps most of its own dynamics.
     if (flam)
-        amount = amount * 0.15f;
+        amount = amount * flamLevelingShare;
 
     const float levelled = applyLeveling (pending.peak, amount);
     float gain = computeVelocityGain (levelled, amount, flam, numLayers);
 
-    const float measured = levelled < 0.0f ? 0.0f : (levelled > 1.0f ? 1.0f : levelled);
+    const float measured = corvane::limit (levelled, 0.0f, 1.0f);
 
     if (numLayers <= 1)
         amount = 0.0f;
 
     float x = (1.0f - amount) * measured + amount;
-    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    x = corvane::limit (x, 0.0f, 1.0f);
     x = corvane::applyVelocityCurve (x, s.velocityCurve);
 
     const auto position = corvane::layerPositionFor (x, numLayers);
@@ -103,12 +118,12 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
 
 float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
 {
-    const float p = peak < 0.0f ? 0.0f : (peak > 1.5f ? 1.5f : peak);
+    const float p = corvane::limit (peak, 0.0f, maxLevelledPeak);
     float result = p;
 
     const auto moveMemory = [this, p]
     {
-        const float c = p > leveling.level ? 0.28f : 0.08f;
+        const float c = p > leveling.level ? levelingRiseRate : levelingFallRate;
         leveling.level = (p - leveling.level) * c + leveling.level;
     };
 
@@ -127,31 +142,27 @@ float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
         leveling.valid = true;
     }
 
-    return result < 0.0f ? 0.0f : (result > 1.5f ? 1.5f : result);
+    return corvane::limit (result, 0.0f, maxLevelledPeak);
 }
 
 float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const
 {
     float g = velocityGainScale * levelledPeak;
-    g = g < 0.0f ? 0.0f : (g > 1.2f ? 1.2f : g);
+    g = corvane::limit (g, 0.0f, maxVelocityGain);
 
     // Steadiness: hits of nearly equal strength keep nearly equal gain.
     if (lastHit.valid && ! flam)
     {
-        const float r = levelledPeak / std::max (lastHit.peak, 0.0001f);
+        const float r = levelledPeak / std::max (lastHit.peak, minimumLastPeak);
 
-        if (r >= 0.88f && r <= 1.14f)
-        {
-            const float lo = lastHit.gain * 0.96f;
-            const float hi = lastHit.gain * 1.04f;
-            g = g < lo ? lo : std::min (g, hi);
-        }
+        if (r >= steadyPeakRatioLow && r <= steadyPeakRatioHigh)
+            g = corvane::limit (g, lastHit.gain * steadyGainLow, lastHit.gain * steadyGainHigh);
     }
 
     if (numLayers > 1)
         return g + (1.0f - g) * amount;
 
-    const float unit = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
+    const float unit = corvane::limit (g, 0.0f, 1.0f);
     return (1.0f - amount) * unit + amount;
 }
 
