@@ -159,8 +159,8 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             tree, knobColumns[i].parameterID, this->*knobColumns[i].knob);
 
-    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::parameterID::phaseInvert, phaseButton);
-    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::parameterID::bypass, bypassButton);
+    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::ParameterID::phaseInvert, phaseButton);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::ParameterID::bypass, bypassButton);
 
     // The window's first paint draws these; the timer repaints when they move from here.
     shownParameters = readShownParameters();

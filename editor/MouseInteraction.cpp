@@ -9,9 +9,9 @@
 
 namespace
 {
-const char* const hpfID = corvane::parameterID::inputHPF;
-const char* const lpfID = corvane::parameterID::inputLPF;
-const char* const velocityCurveID = corvane::parameterID::velocityCurve;
+const char* const hpfID = corvane::ParameterID::inputHPF;
+const char* const lpfID = corvane::ParameterID::inputLPF;
+const char* const velocityCurveID = corvane::ParameterID::velocityCurve;
 
 void beginGesture (juce::RangedAudioParameter* parameter)
 {
@@ -83,15 +83,15 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         }
         else if (box == rrModeBox)
         {
-            cycleChoiceParameter (corvane::parameterID::rrMode);
+            cycleChoiceParameter (corvane::ParameterID::rrMode);
         }
         else if (box == rrResetBox)
         {
-            cycleChoiceParameter (corvane::parameterID::rrReset);
+            cycleChoiceParameter (corvane::ParameterID::rrReset);
         }
         else if (box == phaseBox)
         {
-            if (auto* phase = audioProcessor.parameters.getParameter (corvane::parameterID::phaseInvert))
+            if (auto* phase = audioProcessor.parameters.getParameter (corvane::ParameterID::phaseInvert))
             {
                 phase->beginChangeGesture();
                 phase->setValueNotifyingHost (phase->getValue() < 0.5f ? 1.0f : 0.0f);

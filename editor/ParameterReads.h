@@ -1,48 +1,32 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 
 namespace corvane
 {
-/** The IDs of the parameters the window shows or moves, written once for the whole editor. */
-namespace parameterID
-{
-inline constexpr const char* detail = "detail";
-inline constexpr const char* sensitivity = "sensitivity";
-inline constexpr const char* retrigger = "retrigger";
-inline constexpr const char* leveling = "leveling";
-inline constexpr const char* velocityCurve = "velocityCurve";
-inline constexpr const char* rrMode = "rrMode";
-inline constexpr const char* rrReset = "rrReset";
-inline constexpr const char* inputHPF = "inputHPF";
-inline constexpr const char* inputLPF = "inputLPF";
-inline constexpr const char* mix = "mix";
-inline constexpr const char* output = "output";
-inline constexpr const char* phaseInvert = "phaseInvert";
-inline constexpr const char* bypass = "bypass";
-} // namespace parameterID
-
 /** The parameters the window reads, looked up once when it opens, so that painting and the
     timer never search by name. A parameter that is missing reads as 0. Message thread. */
 struct ParameterReads
 {
     explicit ParameterReads (juce::AudioProcessorValueTreeState& state) :
-        detail (state.getRawParameterValue (parameterID::detail)),
-        sensitivity (state.getRawParameterValue (parameterID::sensitivity)),
-        retrigger (state.getRawParameterValue (parameterID::retrigger)),
-        velocityCurve (state.getRawParameterValue (parameterID::velocityCurve)),
-        rrMode (state.getRawParameterValue (parameterID::rrMode)),
-        rrReset (state.getRawParameterValue (parameterID::rrReset)),
-        inputHPF (state.getRawParameterValue (parameterID::inputHPF)),
-        inputLPF (state.getRawParameterValue (parameterID::inputLPF)),
-        phaseInvert (state.getRawParameterValue (parameterID::phaseInvert)),
-        bypass (state.getRawParameterValue (parameterID::bypass)),
-        rrModeChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrMode))),
-        rrResetChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterID::rrReset))),
-        hpfParameter (state.getParameter (parameterID::inputHPF)),
-        lpfParameter (state.getParameter (parameterID::inputLPF))
+        detail (state.getRawParameterValue (ParameterID::detail)),
+        sensitivity (state.getRawParameterValue (ParameterID::sensitivity)),
+        retrigger (state.getRawParameterValue (ParameterID::retrigger)),
+        velocityCurve (state.getRawParameterValue (ParameterID::velocityCurve)),
+        rrMode (state.getRawParameterValue (ParameterID::rrMode)),
+        rrReset (state.getRawParameterValue (ParameterID::rrReset)),
+        inputHPF (state.getRawParameterValue (ParameterID::inputHPF)),
+        inputLPF (state.getRawParameterValue (ParameterID::inputLPF)),
+        phaseInvert (state.getRawParameterValue (ParameterID::phaseInvert)),
+        bypass (state.getRawParameterValue (ParameterID::bypass)),
+        rrModeChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (ParameterID::rrMode))),
+        rrResetChoice (dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (ParameterID::rrReset))),
+        hpfParameter (state.getParameter (ParameterID::inputHPF)),
+        lpfParameter (state.getParameter (ParameterID::inputLPF))
     {
     }
 

@@ -1,7 +1,7 @@
-#include "LayerSet.h"
-#include "TransientDetectorStep.h"
-#include "VoiceRendering.h"
-#include "HistoryStep.h"
+#include "ProcessorLayerSet.h"
+#include "ProcessorDetectorStep.h"
+#include "ProcessorVoiceRendering.h"
+#include "ProcessorHistoryStep.h"
 
 namespace
 {
@@ -75,37 +75,18 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void NewProjectAudioProcessor::resetDetectorState()
 {
-    const int warmUp = detector.warmUpCounter;
-    const int since = detector.samplesSinceHit;
-    const float minimum = detector.minSinceHit;
-    detector = {};
-    detector.warmUpCounter = warmUp;
-    detector.samplesSinceHit = since;
-    detector.minSinceHit = minimum;
+    detector.resetKeepingWarmUpAndHitWindow();
     std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
     std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
 }
 
 void NewProjectAudioProcessor::clearHitMemory()
 {
-    detector.minSinceHit = 0.0f;
-    detector.samplesSinceHit = -1;
-    lastHitPeak = 0.0f;
-    lastHitGain = 0.0f;
-    hasLastHit = false;
-    levelingMemory = 0.0f;
-    levelingMemoryValid = false;
-    pendingHit = false;
-    pendingDelay = 0;
-    pendingPeakWindow = 0;
-    pendingPeak = 0.0f;
-    pendingIsFlam = false;
-    displayVelocity = 0.0f;
-    displayPosition = 0.0f;
-    displayFired = false;
-    displayVoiceStarted = false;
-    displayLayer = 0;
-    displaySample = 0;
+    detector.forgetLastHit();
+    lastHit.reset();
+    leveling.reset();
+    pending.reset();
+    hitReport.reset();
 }
 
 void NewProjectAudioProcessor::resetForTransport()
@@ -122,7 +103,8 @@ void NewProjectAudioProcessor::resetForTransport()
     detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
     clearHitMemory();
 
-    if (juce::roundToInt ((double) readParameters().rrReset) == 1)
+    if ((corvane::RoundRobinReset) juce::roundToInt ((double) readParameters()[corvane::Parameter::rrReset])
+        == corvane::RoundRobinReset::hostTransport)
         resetRoundRobin();
     else
         samplesSinceTrigger.store (0, std::memory_order_relaxed);
@@ -178,27 +160,16 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
 {
     // A NaN value (a restored state or a host can set one; the ranges clamp only infinities)
     // reads as the parameter's default, which RawParameters starts with.
-    const auto read = [] (const std::atomic<float>* parameter, float& value)
+    corvane::RawParameters p;
+
+    for (const auto& spec : corvane::parameterTable)
     {
-        const float v = parameter->load (std::memory_order_relaxed);
+        const float v = params[spec.parameter].load (std::memory_order_relaxed);
 
         if (! std::isnan (v))
-            value = v;
-    };
+            p[spec.parameter] = v;
+    }
 
-    corvane::RawParameters p;
-    read (params.detail, p.detail);
-    read (params.sensitivity, p.sensitivity);
-    read (params.retrigger, p.retrigger);
-    read (params.leveling, p.leveling);
-    read (params.velocityCurve, p.velocityCurve);
-    read (params.rrMode, p.rrMode);
-    read (params.rrReset, p.rrReset);
-    read (params.inputHPF, p.inputHPF);
-    read (params.inputLPF, p.inputLPF);
-    read (params.mix, p.mix);
-    read (params.output, p.output);
-    read (params.phaseInvert, p.phaseInvert);
     return p;
 }
 
@@ -225,7 +196,7 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
 {
     stopAllVoices();
-    pendingHit = false;
+    pending.active = false;
     auditionRequested.store (false, std::memory_order_relaxed);
 
     if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
@@ -269,54 +240,49 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    if (params.bypass->load (std::memory_order_relaxed) > 0.5f)
+    if (params[corvane::Parameter::bypass].load (std::memory_order_relaxed) > 0.5f)
     {
         processBypassed (buffer, numSamples, numInputs, numOutputs);
         return;
     }
 
+    // Held until the block ends: the loading thread never frees a set a block may still hold.
     const auto set = std::atomic_load (&layerSet);
-    blockSet = set.get();
-    blockNumLayers = set != nullptr ? (int) set->layers.size() : 0;
-    blockHasLayers = blockNumLayers > 0;
+    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0,
+                                 corvane::computeBlockSettings (readParameters(), currentSampleRate, ringLength) };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
         stopAllVoices();
 
-    refreshVoiceSources();
+    refreshVoiceSources (context);
+    updateInputFilters (context.settings);
 
-    block = corvane::computeBlockSettings (readParameters(), currentSampleRate, ringLength);
-    updateInputFilters (block);
+    if (context.hasLayers())
+        startPendingAudition (context);
 
-    if (blockHasLayers)
-        startPendingAudition();
-
-    processSamples (buffer, numSamples, std::min (numInputs, buffer.getNumChannels()), numOutputs);
-
-    blockSet = nullptr;
-    blockNumLayers = 0;
-    blockHasLayers = false;
+    processSamples (context, buffer, numSamples, std::min (numInputs, buffer.getNumChannels()), numOutputs);
 }
 
-void NewProjectAudioProcessor::startPendingAudition()
+void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
 {
     if (! auditionRequested.exchange (false, std::memory_order_acq_rel))
         return;
 
     const int requestedLayer = auditionLayer.load (std::memory_order_acquire);
     const int requestedSample = auditionSample.load (std::memory_order_acquire);
-    const int layer = std::clamp (requestedLayer, 0, std::max (blockNumLayers - 1, 0));
-    const int nearest = findNearestLoadedLayer (layer);
+    const int layer = std::clamp (requestedLayer, 0, std::max (context.numLayers - 1, 0));
+    const int nearest = findNearestLoadedLayer (context, layer);
 
     if (nearest >= 0)
-        startVoice (nearest, requestedSample, 1.0f, 0);
+        startVoice (context, 0, nearest, requestedSample, 1.0f, 0);
 }
 
 // The detector pass over one chunk: input filters, look-ahead ring, pending hit, detection and
 // history. The hot state lives in locals for the chunk and goes back to the members after it
 // (and to the ring members before a hit is located, which reads them).
 template <int numInputs>
-float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int start, int n)
+float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
+                                                 const float* const* in, int start, int n)
 {
     const bool stereoDry = numInputs > 1;
     float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
@@ -341,7 +307,7 @@ float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int sta
 
     for (int i = 0; i < n; ++i)
     {
-        roundRobinTimeoutStep();
+        roundRobinTimeoutStep (context.settings);
 
         float dry[numInputs];
         float filtered[numInputs];
@@ -366,21 +332,18 @@ float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int sta
         chunkDryLeft[i] = dry[0];
         chunkDryRight[i] = stereoDry ? dry[numInputs - 1] : dry[0];
 
-        if (pendingHit)
-        {
-            chunkCursor = i;
-            pendingHitStep (level);
-        }
+        if (pending.active)
+            pendingHitStep (context, i, level);
 
         int sinceBefore = -1;
-        const bool hit = detectorStep (d, detection, writeIndex, fill < length, level, filtered, numInputs, sinceBefore);
+        const bool hit = detectorStep (context.settings, d, detection, writeIndex, fill < length, level, filtered,
+                                       numInputs, sinceBefore);
 
-        if (hit && blockHasLayers)
+        if (hit && context.hasLayers())
         {
-            chunkCursor = i;
             ringWriteIndex = writeIndex;
             ringFill = fill;
-            locateHit (sinceBefore, numInputs);
+            locateHit (context, i, sinceBefore, numInputs);
         }
 
         historyStep (h, level, hit);
@@ -403,9 +366,10 @@ float NewProjectAudioProcessor::runDetectorPass (const float* const* in, int sta
     return inputPeak;
 }
 
-void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
+void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::AudioBuffer<float>& buffer,
+                                               int numSamples, int numInputs, int numOutputs)
 {
-    const BlockSettings& s = block;
+    const BlockSettings& s = context.settings;
     const float dryGain = 1.0f - s.mix;
 
     const float* in[2] = { buffer.getReadPointer (0), numInputs > 1 ? buffer.getReadPointer (1) : nullptr };
@@ -420,13 +384,14 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         const int n = std::min (chunkSamples, numSamples - start);
         std::fill_n (chunkVoiceLeft, n, 0.0f);
         std::fill_n (chunkVoiceRight, n, 0.0f);
-        chunkRendered = 0;
+        context.voicesRendered = 0;
 
-        const float chunkPeak = numInputs > 1 ? runDetectorPass<2> (in, start, n) : runDetectorPass<1> (in, start, n);
+        const float chunkPeak = numInputs > 1 ? runDetectorPass<2> (context, in, start, n)
+                                              : runDetectorPass<1> (context, in, start, n);
         inputPeak = std::max (inputPeak, chunkPeak);
 
-        if (blockHasLayers)
-            renderVoicesUntil (n);
+        if (context.hasLayers())
+            renderVoicesUntil (context, n);
 
         // Mix pass.
         for (int i = 0; i < n; ++i)
@@ -441,8 +406,6 @@ void NewProjectAudioProcessor::processSamples (juce::AudioBuffer<float>& buffer,
         }
     }
 
-    chunkCursor = 0;
-    chunkRendered = 0;
     inputLevel.store (inputPeak, std::memory_order_relaxed);
     outputLevel.store (outputPeak, std::memory_order_relaxed);
 }

@@ -1,4 +1,4 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 
 namespace
 {
@@ -23,8 +23,7 @@ void NewProjectAudioProcessor::resetHistoryFrameCounters()
 }
 
 // Audio thread: the single producer.
-void NewProjectAudioProcessor::pushHistoryFrame (float level, bool hit, float velocity, float position,
-                                                 bool fired, bool voiceStarted, int layer, int sample)
+void NewProjectAudioProcessor::pushHistoryFrame (float level, bool hit, const HitReport& report)
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const int w = historyWriteIndex.load (relaxed);
@@ -35,12 +34,12 @@ void NewProjectAudioProcessor::pushHistoryFrame (float level, bool hit, float ve
         historyReadIndex.store ((r + 1) % historyCapacity, std::memory_order_release);
 
     auto& slot = historyFrames[(size_t) w];
-    const auto packed = (std::uint32_t) (hit ? 1u : 0u) | (fired ? 2u : 0u) | (voiceStarted ? 4u : 0u)
-                        | ((std::uint32_t) std::clamp (layer, 0, 255) << 8)
-                        | ((std::uint32_t) std::clamp (sample, 0, 255) << 16);
+    const auto packed = (std::uint32_t) (hit ? 1u : 0u) | (report.fired ? 2u : 0u) | (report.voiceStarted ? 4u : 0u)
+                        | ((std::uint32_t) std::clamp (report.layer, 0, 255) << 8)
+                        | ((std::uint32_t) std::clamp (report.sample, 0, 255) << 16);
     slot.level.store (bitsOf (level), relaxed);
-    slot.velocity.store (bitsOf (velocity), relaxed);
-    slot.position.store (bitsOf (position), relaxed);
+    slot.velocity.store (bitsOf (report.velocity), relaxed);
+    slot.position.store (bitsOf (report.position), relaxed);
     slot.flagsLayerSample.store (packed, relaxed);
 
     historyWriteIndex.store (next, std::memory_order_release);

@@ -1,5 +1,5 @@
-#include "LayerSet.h"
-#include "VoiceRendering.h"
+#include "ProcessorLayerSet.h"
+#include "ProcessorVoiceRendering.h"
 #include "LayerChoice.h"
 #include "VelocityCurve.h"
 
@@ -7,57 +7,74 @@ namespace
 {
 // -3 dB in single precision, computed once at load rather than on the audio thread.
 const float velocityGainScale = std::pow (10.0f, -0.15f);
+
+// A flam keeps most of its own dynamics: it gets this share of the leveling.
+constexpr float flamLevelingShare = 0.15f;
+// The leveling memory follows louder hits faster than softer ones.
+constexpr float levelingRiseRate = 0.28f;
+constexpr float levelingFallRate = 0.08f;
+// Peaks are held to this before and after leveling; the velocity gain to maxVelocityGain.
+constexpr float maxLevelledPeak = 1.5f;
+constexpr float maxVelocityGain = 1.2f;
+// Steadiness: a hit within these ratios of the last one's peak keeps its gain within
+// steadyGainLow..steadyGainHigh of the last gain.
+constexpr float steadyPeakRatioLow = 0.88f;
+constexpr float steadyPeakRatioHigh = 1.14f;
+constexpr float steadyGainLow = 0.96f;
+constexpr float steadyGainHigh = 1.04f;
+constexpr float minimumLastPeak = 0.0001f;
 } // namespace
 
-void NewProjectAudioProcessor::fireTrigger()
+void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
 {
-    if (! pendingHit || ! blockHasLayers)
+    if (! pending.active || ! context.hasLayers())
         return;
 
-    const BlockSettings& s = block;
-    const bool flam = pendingIsFlam;
+    const BlockSettings& s = context.settings;
+    const int numLayers = context.numLayers;
+    const auto& set = *context.set;
+    const bool flam = pending.isFlam;
     float amount = s.leveling;
 
-    // A flam keeps most of its own dynamics.
     if (flam)
-        amount = amount * 0.15f;
+        amount = amount * flamLevelingShare;
 
-    const float levelled = applyLeveling (pendingPeak, amount);
-    float gain = computeVelocityGain (levelled, amount, flam);
+    const float levelled = applyLeveling (pending.peak, amount);
+    float gain = computeVelocityGain (levelled, amount, flam, numLayers);
 
-    const float measured = levelled < 0.0f ? 0.0f : (levelled > 1.0f ? 1.0f : levelled);
+    const float measured = corvane::limit (levelled, 0.0f, 1.0f);
 
-    if (blockNumLayers <= 1)
+    if (numLayers <= 1)
         amount = 0.0f;
 
     float x = (1.0f - amount) * measured + amount;
-    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    x = corvane::limit (x, 0.0f, 1.0f);
     x = corvane::applyVelocityCurve (x, s.velocityCurve);
 
-    const auto position = corvane::layerPositionFor (x, blockNumLayers);
+    const auto position = corvane::layerPositionFor (x, numLayers);
     const int layer = position.index;
 
     // Level interpolation: scale the chosen layer towards the level between its neighbours.
-    if (blockNumLayers > 1 && blockSet->levels.size() == (size_t) blockNumLayers)
-        gain = corvane::levelInterpolationRatio (blockSet->levels, position) * gain;
+    if (numLayers > 1 && set.levels.size() == (size_t) numLayers)
+        gain = corvane::levelInterpolationRatio (set.levels, position) * gain;
 
-    const int chosenLayer = findNearestLoadedLayer (layer);
+    const int chosenLayer = findNearestLoadedLayer (context, layer);
 
-    if (chosenLayer < 0 || blockSet->layers[(size_t) chosenLayer].samples.empty())
+    if (chosenLayer < 0 || set.layers[(size_t) chosenLayer].samples.empty())
         return;
 
-    const int n = (int) blockSet->layers[(size_t) chosenLayer].samples.size();
+    const int n = (int) set.layers[(size_t) chosenLayer].samples.size();
     auto& counter = roundRobinCounter[(size_t) chosenLayer];
     auto& last = roundRobinLast[(size_t) chosenLayer];
     int k = 0;
 
     switch (s.rrMode)
     {
-        case 1:
+        case corvane::RoundRobinMode::random:
             k = randomIndex (n);
             break;
 
-        case 2:
+        case corvane::RoundRobinMode::randomNoRepeat:
         {
             const int previous = last.load (std::memory_order_relaxed);
 
@@ -75,6 +92,7 @@ void NewProjectAudioProcessor::fireTrigger()
             break;
         }
 
+        case corvane::RoundRobinMode::cycle:
         default:
         {
             const auto count = (unsigned int) counter.load (std::memory_order_relaxed);
@@ -86,95 +104,85 @@ void NewProjectAudioProcessor::fireTrigger()
 
     last.store (k, std::memory_order_relaxed);
 
-    if (! startVoice (chosenLayer, k, gain, pendingDelay))
+    if (! startVoice (context, at, chosenLayer, k, gain, pending.delay))
         return;
 
-    lastHitPeak = levelled;
-    lastHitGain = gain;
-    hasLastHit = true;
+    lastHit = { levelled, gain, true };
 
-    displayVelocity = pendingPeak < 0.0f ? 0.0f : (pendingPeak > 1.0f ? 1.0f : pendingPeak);
-    displayPosition = measured;
-    displayFired = true;
+    hitReport.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
+    hitReport.position = measured;
+    hitReport.fired = true;
 
-    pendingHit = false;
-    pendingDelay = 0;
-    pendingPeakWindow = 0;
-    pendingPeak = 0.0f;
-    pendingIsFlam = false;
+    pending.reset();
 }
 
 float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
 {
-    const float p = peak < 0.0f ? 0.0f : (peak > 1.5f ? 1.5f : peak);
+    const float p = corvane::limit (peak, 0.0f, maxLevelledPeak);
     float result = p;
 
     const auto moveMemory = [this, p]
     {
-        const float c = p > levelingMemory ? 0.28f : 0.08f;
-        levelingMemory = (p - levelingMemory) * c + levelingMemory;
+        const float c = p > leveling.level ? levelingRiseRate : levelingFallRate;
+        leveling.level = (p - leveling.level) * c + leveling.level;
     };
 
-    if (amount > 0.0f && levelingMemoryValid)
+    if (amount > 0.0f && leveling.valid)
     {
-        result = (levelingMemory - p) * amount + p;
+        result = (leveling.level - p) * amount + p;
         moveMemory();
     }
-    else if (levelingMemoryValid)
+    else if (leveling.valid)
     {
         moveMemory();
     }
     else
     {
-        levelingMemory = p;
-        levelingMemoryValid = true;
+        leveling.level = p;
+        leveling.valid = true;
     }
 
-    return result < 0.0f ? 0.0f : (result > 1.5f ? 1.5f : result);
+    return corvane::limit (result, 0.0f, maxLevelledPeak);
 }
 
-float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount, bool flam)
+float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const
 {
     float g = velocityGainScale * levelledPeak;
-    g = g < 0.0f ? 0.0f : (g > 1.2f ? 1.2f : g);
+    g = corvane::limit (g, 0.0f, maxVelocityGain);
 
     // Steadiness: hits of nearly equal strength keep nearly equal gain.
-    if (hasLastHit && ! flam)
+    if (lastHit.valid && ! flam)
     {
-        const float r = levelledPeak / std::max (lastHitPeak, 0.0001f);
+        const float r = levelledPeak / std::max (lastHit.peak, minimumLastPeak);
 
-        if (r >= 0.88f && r <= 1.14f)
-        {
-            const float lo = lastHitGain * 0.96f;
-            const float hi = lastHitGain * 1.04f;
-            g = g < lo ? lo : std::min (g, hi);
-        }
+        if (r >= steadyPeakRatioLow && r <= steadyPeakRatioHigh)
+            g = corvane::limit (g, lastHit.gain * steadyGainLow, lastHit.gain * steadyGainHigh);
     }
 
-    if (blockNumLayers > 1)
+    if (numLayers > 1)
         return g + (1.0f - g) * amount;
 
-    const float unit = g < 0.0f ? 0.0f : (g > 1.0f ? 1.0f : g);
+    const float unit = corvane::limit (g, 0.0f, 1.0f);
     return (1.0f - amount) * unit + amount;
 }
 
-int NewProjectAudioProcessor::findNearestLoadedLayer (int layer) const
+int NewProjectAudioProcessor::findNearestLoadedLayer (const BlockContext& context, int layer)
 {
-    if (blockSet == nullptr || blockNumLayers <= 0)
+    if (context.set == nullptr || context.numLayers <= 0)
         return -1;
 
-    return corvane::nearestLoadedLayer (layer, blockNumLayers,
-                                        [this] (int l) { return ! blockSet->layers[(size_t) l].samples.empty(); });
+    return corvane::nearestLoadedLayer (layer, context.numLayers,
+                                        [&context] (int l) { return ! context.set->layers[(size_t) l].samples.empty(); });
 }
 
-NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (int layer, int sample) const
+NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (const BlockContext& context, int layer, int sample)
 {
     VoiceSource source;
 
-    if (blockSet == nullptr || blockNumLayers <= 0)
+    if (context.set == nullptr || context.numLayers <= 0)
         return source;
 
-    const auto& samples = blockSet->layers[(size_t) std::clamp (layer, 0, blockNumLayers - 1)].samples;
+    const auto& samples = context.set->layers[(size_t) std::clamp (layer, 0, context.numLayers - 1)].samples;
 
     if (samples.empty())
         return source;
@@ -192,20 +200,23 @@ NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (int l
     return source;
 }
 
-void NewProjectAudioProcessor::refreshVoiceSources()
+void NewProjectAudioProcessor::refreshVoiceSources (const BlockContext& context)
 {
     for (int v = 0; v < numVoices; ++v)
-        voiceSources[(size_t) v] = voices[(size_t) v].active ? sourceFor (voices[(size_t) v].layer, voices[(size_t) v].sample)
-                                                             : VoiceSource {};
+    {
+        const auto& voice = voices[(size_t) v];
+        voiceSources[(size_t) v] = voice.active ? sourceFor (context, voice.layer, voice.sample) : VoiceSource {};
+    }
 }
 
-bool NewProjectAudioProcessor::startVoice (int layer, int sample, float gain, int delay)
+bool NewProjectAudioProcessor::startVoice (BlockContext& context, int at, int layer,
+                                           int sample, float gain, int delay)
 {
-    if (blockSet == nullptr || blockNumLayers <= 0)
+    if (context.set == nullptr || context.numLayers <= 0)
         return false;
 
-    layer = std::clamp (layer, 0, blockNumLayers - 1);
-    const auto& samples = blockSet->layers[(size_t) layer].samples;
+    layer = std::clamp (layer, 0, context.numLayers - 1);
+    const auto& samples = context.set->layers[(size_t) layer].samples;
 
     if (samples.empty())
         return false;
@@ -217,7 +228,7 @@ bool NewProjectAudioProcessor::startVoice (int layer, int sample, float gain, in
         return false;
 
     // Voices are summed lazily: bring every slot up to this sample before one changes hands.
-    renderVoicesUntil (chunkCursor);
+    renderVoicesUntil (context, at);
 
     const int slot = findVoiceToUse();
     auto& voice = voices[(size_t) slot];
@@ -229,11 +240,11 @@ bool NewProjectAudioProcessor::startVoice (int layer, int sample, float gain, in
     voice.serial = nextVoiceSerial++;
     voice.layer = layer;
     voice.sample = sample;
-    voiceSources[(size_t) slot] = sourceFor (layer, sample);
+    voiceSources[(size_t) slot] = sourceFor (context, layer, sample);
 
-    displayVoiceStarted = true;
-    displayLayer = layer;
-    displaySample = sample;
+    hitReport.voiceStarted = true;
+    hitReport.layer = layer;
+    hitReport.sample = sample;
     samplesSinceTrigger.store (0, std::memory_order_relaxed);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 
 #include <chrono>
 #include <thread>

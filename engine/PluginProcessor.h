@@ -7,6 +7,7 @@
 #include "BlockSettings.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
+#include "ParameterTable.h"
 #include "SampleAnalysis.h"
 #include "Voice.h"
 
@@ -32,7 +33,7 @@ public:
     using BlockSettings = corvane::BlockSettings;
 
     static constexpr int numVoices = corvane::numVoices;
-    static constexpr int maxRingSamples = 8192;
+    static constexpr int maxRingSamples = corvane::maxLookAheadSamples;
     static constexpr int maxLayers = corvane::maxLayers;
     static constexpr int historyCapacity = corvane::historyCapacity;
     static constexpr int onsetPreviewPoints = corvane::onsetPreviewPoints;
@@ -94,7 +95,7 @@ public:
     int getRoundRobinCounter (int layer) const noexcept { return roundRobinCounter[(size_t) layer].load (std::memory_order_relaxed); }
     const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
     bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
-    bool hasPendingHit() const noexcept { return pendingHit; }
+    bool hasPendingHit() const noexcept { return pending.active; }
     int getSamplesSinceHit() const noexcept { return detector.samplesSinceHit; }
     std::uint32_t getRandomState() const noexcept { return randomState; }
     void setRandomState (std::uint32_t state) noexcept { randomState = state; }
@@ -104,21 +105,12 @@ public:
 
 private:
     //==============================================================================
+    /** The framework's raw value of every parameter, looked up once by its ID. */
     struct ParameterHandles
     {
-        std::atomic<float>* detail = nullptr;
-        std::atomic<float>* sensitivity = nullptr;
-        std::atomic<float>* retrigger = nullptr;
-        std::atomic<float>* leveling = nullptr;
-        std::atomic<float>* velocityCurve = nullptr;
-        std::atomic<float>* rrMode = nullptr;
-        std::atomic<float>* rrReset = nullptr;
-        std::atomic<float>* inputHPF = nullptr;
-        std::atomic<float>* inputLPF = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* phaseInvert = nullptr;
-        std::atomic<float>* bypass = nullptr;
+        std::array<std::atomic<float>*, corvane::parameterCount> raw {};
+
+        std::atomic<float>& operator[] (corvane::Parameter p) const noexcept { return *raw[(size_t) p]; }
     };
 
     /** Where a voice reads its frames in the block's sample set. */
@@ -144,6 +136,78 @@ private:
         int warmUpCounter = 0;
         float minSinceHit = 0.0f;
         int samplesSinceHit = -1;
+
+        /** Envelopes, floor and arming back to rest; the warm-up count and the last hit's hold window stay. */
+        void resetKeepingWarmUpAndHitWindow() noexcept
+        {
+            const auto kept = *this;
+            *this = {};
+            warmUpCounter = kept.warmUpCounter;
+            samplesSinceHit = kept.samplesSinceHit;
+            minSinceHit = kept.minSinceHit;
+        }
+
+        void forgetLastHit() noexcept
+        {
+            minSinceHit = 0.0f;
+            samplesSinceHit = -1;
+        }
+    };
+
+    /** A detected hit waiting until its onset leaves the look-ahead ring (or its peak window ends). */
+    struct PendingHit
+    {
+        bool active = false;
+        int delay = 0;      // samples until the onset leaves the ring
+        int peakWindow = 0; // samples left to collect the peak in
+        float peak = 0.0f;
+        bool isFlam = false;
+
+        void reset() noexcept { *this = {}; }
+    };
+
+    /** The last hit that started a voice: hits of nearly its strength keep nearly its gain. */
+    struct LastHit
+    {
+        float peak = 0.0f;
+        float gain = 0.0f;
+        bool valid = false;
+
+        void reset() noexcept { *this = {}; }
+    };
+
+    /** The leveling's running level of recent hits. */
+    struct LevelingMemory
+    {
+        float level = 0.0f;
+        bool valid = false;
+
+        void reset() noexcept { *this = {}; }
+    };
+
+    /** What the next history frame reports about the latest hit and voice. */
+    struct HitReport
+    {
+        float velocity = 0.0f;
+        float position = 0.0f;
+        bool fired = false;
+        bool voiceStarted = false;
+        int layer = 0;
+        int sample = 0;
+
+        void reset() noexcept { *this = {}; }
+    };
+
+    /** What one block works with: the sample set it holds, its settings, and how far the voices of
+        the current chunk are summed (lazily, up to each voice start and the chunk's end). */
+    struct BlockContext
+    {
+        const LayerSet* set = nullptr;
+        int numLayers = 0;
+        BlockSettings settings;
+        int voicesRendered = 0;
+
+        bool hasLayers() const noexcept { return numLayers > 0; }
     };
 
     /** The history frame being accumulated: samples counted, peak level, hit seen. */
@@ -170,37 +234,38 @@ private:
     void processBypassed (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     corvane::RawParameters readParameters() const noexcept;
     void updateInputFilters (const BlockSettings&);
-    void startPendingAudition();
-    void processSamples (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+    void startPendingAudition (BlockContext&);
+    void processSamples (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     template <int numInputs>
-    float runDetectorPass (const float* const* in, int start, int n);
+    float runDetectorPass (BlockContext&, const float* const* in, int start, int n);
     void resetDetectorState();
     void clearHitMemory();
 
-    // Detector (TransientDetectorStep.h hot path, TransientDetector.cpp on a hit)
-    forcedinline void pendingHitStep (float level);
-    forcedinline bool detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex, bool filling,
-                                    float level, const float* filtered, int numInputs, int& sinceBefore);
-    void locateHit (int samplesSinceHitBefore, int numInputs);
+    // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
+    forcedinline void pendingHitStep (BlockContext&, int at, float level);
+    forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, corvane::Biquad* detection, int writeIndex,
+                                    bool filling, float level, const float* filtered, int numInputs, int& sinceBefore);
+    void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
-    // Hit to voice (HitToVoice.cpp, VoiceRendering.h hot path)
-    void fireTrigger();
+    // Hit to voice (HitToVoice.cpp, ProcessorVoiceRendering.h hot path)
+    // A hit or voice start at chunk sample "at" first sums the voices up to it.
+    void fireTrigger (BlockContext&, int at);
     float applyLeveling (float peak, float amount);
-    float computeVelocityGain (float levelledPeak, float amount, bool flam);
-    int findNearestLoadedLayer (int layer) const;
-    bool startVoice (int layer, int sample, float gain, int delay);
+    float computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const;
+    static int findNearestLoadedLayer (const BlockContext&, int layer);
+    bool startVoice (BlockContext&, int at, int layer, int sample, float gain, int delay);
     int findVoiceToUse() const;
     void stopAllVoices();
     std::uint32_t nextRandom();
     int randomIndex (int n);
     void seedRandomFromClock();
     void resetRoundRobin();
-    VoiceSource sourceFor (int layer, int sample) const;
-    void refreshVoiceSources();
-    inline void renderVoice (int slot, int from, int to);
-    inline void renderVoicesUntil (int end);
-    forcedinline void roundRobinTimeoutStep();
+    static VoiceSource sourceFor (const BlockContext&, int layer, int sample);
+    void refreshVoiceSources (const BlockContext&);
+    inline void renderVoice (int slot, int from, int to, bool phaseInvert);
+    inline void renderVoicesUntil (BlockContext&, int end);
+    forcedinline void roundRobinTimeoutStep (const BlockSettings&);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;
@@ -214,8 +279,7 @@ private:
 
     // Feeds (EditorFeeds.cpp)
     forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
-    void pushHistoryFrame (float level, bool hit, float velocity, float position,
-                           bool fired, bool voiceStarted, int layer, int sample);
+    void pushHistoryFrame (float level, bool hit, const HitReport&);
     void resetHistoryFrameCounters();
 
     //==============================================================================
@@ -244,24 +308,10 @@ private:
 
     DetectorState detector;
 
-    float lastHitPeak = 0.0f;
-    float lastHitGain = 0.0f;
-    bool hasLastHit = false;
-    float levelingMemory = 0.0f;
-    bool levelingMemoryValid = false;
-
-    bool pendingHit = false;
-    int pendingDelay = 0;
-    int pendingPeakWindow = 0;
-    float pendingPeak = 0.0f;
-    bool pendingIsFlam = false;
-
-    float displayVelocity = 0.0f;
-    float displayPosition = 0.0f;
-    bool displayFired = false;
-    bool displayVoiceStarted = false;
-    int displayLayer = 0;
-    int displaySample = 0;
+    PendingHit pending;
+    LastHit lastHit;
+    LevelingMemory leveling;
+    HitReport hitReport;
 
     // Written by the audio thread and reset by a publishing thread: relaxed atomics.
     std::array<std::atomic<int>, maxLayers> roundRobinCounter {};
@@ -311,14 +361,6 @@ private:
     float chunkDryRight[chunkSamples] {};
     float chunkVoiceLeft[chunkSamples] {};
     float chunkVoiceRight[chunkSamples] {};
-    int chunkCursor = 0;
-    int chunkRendered = 0;
-
-    // Valid during processBlock only: the block's set and settings.
-    const LayerSet* blockSet = nullptr;
-    int blockNumLayers = 0;
-    bool blockHasLayers = false;
-    BlockSettings block;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 
 namespace
 {
@@ -13,19 +13,11 @@ NewProjectAudioProcessor::NewProjectAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    params.detail = parameters.getRawParameterValue ("detail");
-    params.sensitivity = parameters.getRawParameterValue ("sensitivity");
-    params.retrigger = parameters.getRawParameterValue ("retrigger");
-    params.leveling = parameters.getRawParameterValue ("leveling");
-    params.velocityCurve = parameters.getRawParameterValue ("velocityCurve");
-    params.rrMode = parameters.getRawParameterValue ("rrMode");
-    params.rrReset = parameters.getRawParameterValue ("rrReset");
-    params.inputHPF = parameters.getRawParameterValue ("inputHPF");
-    params.inputLPF = parameters.getRawParameterValue ("inputLPF");
-    params.mix = parameters.getRawParameterValue ("mix");
-    params.output = parameters.getRawParameterValue ("output");
-    params.phaseInvert = parameters.getRawParameterValue ("phaseInvert");
-    params.bypass = parameters.getRawParameterValue ("bypass");
+    for (const auto& spec : corvane::parameterTable)
+    {
+        params.raw[(size_t) spec.parameter] = parameters.getRawParameterValue (spec.id);
+        jassert (params.raw[(size_t) spec.parameter] != nullptr);
+    }
 
     for (int i = 0; i < maxLayers; ++i)
     {

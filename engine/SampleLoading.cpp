@@ -1,5 +1,5 @@
-#include "LayerSet.h"
 #include "Mp3AudioFormat.h"
+#include "ProcessorLayerSet.h"
 #include "SampleAnalysis.h"
 #include "SampleNameTags.h"
 #include "WavHeaderScreen.h"

@@ -1,4 +1,4 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "StateDocument.h"
 #include "UntrustedText.h"
 

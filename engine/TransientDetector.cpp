@@ -1,12 +1,13 @@
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "OnsetSearch.h"
 
 // Onset localisation for a detected hit: find the steepest recent rise of the transient
 // envelope, walk back to where it started, and measure the peak around that onset in the
 // look-ahead ring. The hit then waits as pending until its onset leaves the ring.
-void NewProjectAudioProcessor::locateHit (int samplesSinceHitBefore, int numInputs)
+void NewProjectAudioProcessor::locateHit (BlockContext& context, int at,
+                                          int samplesSinceHitBefore, int numInputs)
 {
-    const BlockSettings& s = block;
+    const BlockSettings& s = context.settings;
     const bool flam = samplesSinceHitBefore >= 0 && samplesSinceHitBefore <= s.flamWindowSamples;
 
     const int onset = corvane::findOnsetSamplesBack (transientEnvelopeRing, transientSlopeRing, s.peakSearchSamples,
@@ -29,12 +30,8 @@ void NewProjectAudioProcessor::locateHit (int samplesSinceHitBefore, int numInpu
             peak = std::max (peak, std::abs (ring[ringIndexBack (k)]));
     }
 
-    if (pendingHit)
-        fireTrigger();
+    if (pending.active)
+        fireTrigger (context, at);
 
-    pendingHit = true;
-    pendingDelay = delay;
-    pendingPeakWindow = s.peakCollectSamples;
-    pendingPeak = peak;
-    pendingIsFlam = flam;
+    pending = { true, delay, s.peakCollectSamples, peak, flam };
 }

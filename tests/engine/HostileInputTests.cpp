@@ -1,5 +1,5 @@
 #include "AudioFiles.h"
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // to temporary files, and a runner that logs where hits were detected and voices started.
 
 #include "AudioFiles.h"
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "ProcessorHarness.h"
 
 #include <algorithm>

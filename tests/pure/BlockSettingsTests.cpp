@@ -16,7 +16,7 @@ namespace
 corvane::BlockSettings settingsAt (double rate, float retriggerMs = 25.0f)
 {
     RawParameters p;
-    p.retrigger = retriggerMs;
+    p[corvane::Parameter::retrigger] = retriggerMs;
     return computeBlockSettings (p, rate, corvane::lookAheadSamplesFor (rate));
 }
 } // namespace
@@ -97,9 +97,9 @@ TEST (BlockSettings, ThresholdCurvePassesThroughItsBreakpoints)
 
     // Out-of-range knob values are clamped before the curve.
     RawParameters p;
-    p.detail = -1.0f;
+    p[corvane::Parameter::detail] = -1.0f;
     EXPECT_EQ (computeBlockSettings (p, 44100.0, 441).thresholdDb, -26.0f);
-    p.detail = 2.0f;
+    p[corvane::Parameter::detail] = 2.0f;
     EXPECT_EQ (computeBlockSettings (p, 44100.0, 441).thresholdDb, corvane::thresholdDbForDetail (1.0f));
 }
 
@@ -143,21 +143,21 @@ TEST (BlockSettings, OnePoleCoefficientUsesSinglePrecisionExponential)
 TEST (BlockSettings, ParameterValuesAreClampedRoundedOrPassedRaw)
 {
     RawParameters p;
-    p.leveling = 1.5f;
-    p.velocityCurve = -3.0f;
-    p.rrMode = 1.5f;   // ties to even
-    p.rrReset = 0.5f;
-    p.inputHPF = 5.0f;
-    p.inputLPF = 30000.0f;
-    p.mix = 1.25f;     // not clamped
-    p.output = -24.0f;
-    p.phaseInvert = 0.6f;
+    p[corvane::Parameter::leveling] = 1.5f;
+    p[corvane::Parameter::velocityCurve] = -3.0f;
+    p[corvane::Parameter::rrMode] = 1.5f;   // ties to even
+    p[corvane::Parameter::rrReset] = 0.5f;
+    p[corvane::Parameter::inputHPF] = 5.0f;
+    p[corvane::Parameter::inputLPF] = 30000.0f;
+    p[corvane::Parameter::mix] = 1.25f;     // not clamped
+    p[corvane::Parameter::output] = -24.0f;
+    p[corvane::Parameter::phaseInvert] = 0.6f;
 
     const auto s = computeBlockSettings (p, 44100.0, 441);
     EXPECT_EQ (s.leveling, 1.0f);
     EXPECT_EQ (s.velocityCurve, -1.0f);
-    EXPECT_EQ (s.rrMode, 2);
-    EXPECT_EQ (s.rrReset, 0);
+    EXPECT_EQ (s.rrMode, corvane::RoundRobinMode::randomNoRepeat);
+    EXPECT_EQ (s.rrReset, corvane::RoundRobinReset::off);
     EXPECT_EQ (s.highPassHz, 20.0f);
     EXPECT_EQ (s.lowPassHz, 20000.0f);
     EXPECT_EQ (s.mix, 1.25f);
@@ -167,7 +167,7 @@ TEST (BlockSettings, ParameterValuesAreClampedRoundedOrPassedRaw)
     EXPECT_EQ (s.outputGain, std::pow (10.0f, -24.0f * 0.05f));
     EXPECT_NEAR (s.outputGain, std::pow (10.0, -1.2), 1.0e-7);
 
-    p.output = -100.0f;
+    p[corvane::Parameter::output] = -100.0f;
     EXPECT_EQ (computeBlockSettings (p, 44100.0, 441).outputGain, 0.0f);
 }
 

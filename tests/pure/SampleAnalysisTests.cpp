@@ -239,11 +239,14 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
     // The dispatcher picks one form per machine; the others must give the same bits where
     // they run, so each is held against the plain form here.
     using Kernel = void (*) (const float* const*, float* const*, int, const corvane::detail::ResampleLayout&);
-    std::vector<std::pair<const char*, Kernel>> kernels = { { "baseline", corvane::detail::resampleBaseline } };
-#if defined(CORVANE_RESAMPLE_AVX2)
+    std::vector<std::pair<const char*, Kernel>> kernels = {
+        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::detail::ResampleLayout& r)
+          { corvane::detail::resampleRange (x, y, channels, r, 0, r.outputFrames); } },
+        { "baseline", corvane::detail::resampleBaseline }
+    };
+
     if (corvane::detail::cpuHasAvx2AndFma())
         kernels.emplace_back ("avx2", corvane::detail::resampleAvx2);
-#endif
 
     for (const auto& [name, kernel] : kernels)
         for (const auto& [from, to] : resamplingRatePairs())
@@ -258,7 +261,6 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
             }
 }
 
-#if defined(CORVANE_RESAMPLE_AVX2)
 TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
 {
     // A position one ulp off rarely shows in the float output, so the quotients are checked
@@ -293,7 +295,6 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
         EXPECT_EQ (mismatches, 0) << from << " -> " << to;
     }
 }
-#endif
 
 TEST (Resampling, NonPositiveRatesReturnAnUnchangedCopy)
 {

@@ -7,10 +7,10 @@
 // voice starts (and at the end of the chunk). Each output sample still receives the voices'
 // values in slot order, exactly as a sample-by-sample loop would add them.
 
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "VoiceAccumulate.h"
 
-forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
+forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep (const BlockSettings& s)
 {
     constexpr int saturation = 2147483646;
     int since = samplesSinceTrigger.load (std::memory_order_relaxed);
@@ -18,11 +18,11 @@ forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep()
     if (since < saturation)
         samplesSinceTrigger.store (++since, std::memory_order_relaxed);
 
-    if (block.rrReset == 2 && since >= block.roundRobinTimeoutSamples)
+    if (s.rrReset == corvane::RoundRobinReset::thresholdTimeout && since >= s.roundRobinTimeoutSamples)
         resetRoundRobin();
 }
 
-inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to)
+inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to, bool phaseInvert)
 {
     auto& voice = voices[(size_t) slot];
     const auto& source = voiceSources[(size_t) slot];
@@ -45,7 +45,7 @@ inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to)
     if (count > 0 && source.left != nullptr)
     {
         // (-v) * g and v * (-g) are the same float: invert through the gain.
-        const float gain = block.phaseInvert ? -voice.gain : voice.gain;
+        const float gain = phaseInvert ? -voice.gain : voice.gain;
         const float* left = source.left + voice.position;
         const float* right = source.right + voice.position;
         corvane::accumulateVoiceRun (chunkVoiceLeft + t, chunkVoiceRight + t, left, right, gain, count);
@@ -59,14 +59,14 @@ inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to)
         voice.active = false;
 }
 
-inline void NewProjectAudioProcessor::renderVoicesUntil (int end)
+inline void NewProjectAudioProcessor::renderVoicesUntil (BlockContext& context, int end)
 {
-    if (end <= chunkRendered)
+    if (end <= context.voicesRendered)
         return;
 
     for (int v = 0; v < numVoices; ++v)
         if (voices[(size_t) v].active)
-            renderVoice (v, chunkRendered, end);
+            renderVoice (v, context.voicesRendered, end, context.settings.phaseInvert);
 
-    chunkRendered = end;
+    context.voicesRendered = end;
 }

@@ -2,26 +2,30 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Limit.h"
+#include "ParameterTable.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvane
 {
-/** The 13 parameter values as read once per block (raw, in their own units). */
+/** Every parameter's value as read once per block (raw, in its own units), starting at the defaults. */
 struct RawParameters
 {
-    float detail = 0.67f;
-    float sensitivity = 0.5f;
-    float retrigger = 25.0f;
-    float leveling = 0.0f;
-    float velocityCurve = 0.0f;
-    float rrMode = 0.0f;
-    float rrReset = 1.0f;
-    float inputHPF = 20.0f;
-    float inputLPF = 20000.0f;
-    float mix = 1.0f;
-    float output = 0.0f;
-    float phaseInvert = 0.0f;
+    std::array<float, parameterCount> values = []
+    {
+        std::array<float, parameterCount> defaults {};
+
+        for (const auto& spec : parameterTable)
+            defaults[(std::size_t) spec.parameter] = spec.defaultValue;
+
+        return defaults;
+    }();
+
+    float& operator[] (Parameter p) noexcept { return values[(std::size_t) p]; }
+    float operator[] (Parameter p) const noexcept { return values[(std::size_t) p]; }
 };
 
 /** Sample count of a time: the single-precision product rounded to nearest, ties to even. */
@@ -46,8 +50,8 @@ inline float thresholdDbForDetail (float detail) noexcept
     if (detail <= 0.2f)      { x0 = 0.0f; y0 = -26.0f; slope = 7.0f; }
     else if (detail <= 0.4f) { x0 = 0.2f; y0 = -19.0f; slope = 4.0f; }
     else if (detail <= 0.6f) { x0 = 0.4f; y0 = -15.0f; slope = 1.5f; }
-    else if (detail <= 0.8f) { x0 = 0.6f; y0 = -13.5f; slope = 1.1000004f; }
-    else                     { x0 = 0.8f; y0 = -12.4f; slope = 0.79999924f; }
+    else if (detail <= 0.8f) { x0 = 0.6f; y0 = -13.5f; slope = -12.4f - -13.5f; }
+    else                     { x0 = 0.8f; y0 = -12.4f; slope = -11.6f - -12.4f; }
 
     return y0 + (detail - x0) / 0.2f * slope;
 }
@@ -60,9 +64,9 @@ inline float sensitivityAmountFor (float s) noexcept
     if (s <= 0.12f)      a = s * 0.1f;
     else if (s <= 0.25f) a = (s - 0.12f) / 0.13f * 0.268f + 0.012f;
     else if (s <= 0.78f) a = (s - 0.25f) / 0.53f * 0.42f + 0.28f;
-    else                 a = (s - 0.78f) / 0.22000003f * 0.3f + 0.7f;
+    else                 a = (s - 0.78f) / (1.0f - 0.78f) * 0.3f + 0.7f;
 
-    return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+    return limit (a, 0.0f, 1.0f);
 }
 
 /** Every value the block's per-sample steps use, derived once per block. */
@@ -77,8 +81,8 @@ struct BlockSettings
     float retriggerMs = 0.0f;
     float leveling = 0.0f;
     float velocityCurve = 0.0f;
-    int rrMode = 0;
-    int rrReset = 0;
+    RoundRobinMode rrMode = RoundRobinMode::cycle;
+    RoundRobinReset rrReset = RoundRobinReset::off;
     float highPassHz = 20.0f;
     float lowPassHz = 20000.0f;
     float mix = 1.0f;
@@ -119,32 +123,35 @@ inline BlockSettings computeBlockSettings (const RawParameters& p, double sample
     const float rate = (float) sampleRate;
     s.rate = rate;
 
-    s.detail = p.detail < 0.0f ? 0.0f : std::min (1.0f, p.detail);
+    using P = Parameter;
+
+    // Not limitToRange: here a NaN (never read from a parameter) would give 1, not NaN.
+    s.detail = p[P::detail] < 0.0f ? 0.0f : std::min (1.0f, p[P::detail]);
     s.thresholdDb = thresholdDbForDetail (s.detail);
     s.thresholdGain = juce::Decibels::decibelsToGain (s.thresholdDb);
-    s.sensitivity = p.sensitivity;
-    s.retriggerMs = p.retrigger;
-    s.leveling = std::clamp (p.leveling, 0.0f, 1.0f);
-    s.velocityCurve = std::clamp (p.velocityCurve, -1.0f, 1.0f);
-    s.rrMode = juce::roundToInt ((double) p.rrMode);
-    s.rrReset = juce::roundToInt ((double) p.rrReset);
-    s.highPassHz = std::clamp (p.inputHPF, 20.0f, 2000.0f);
-    s.lowPassHz = std::clamp (p.inputLPF, 1000.0f, 20000.0f);
-    s.mix = p.mix;
-    s.outputGain = juce::Decibels::decibelsToGain (p.output);
-    s.phaseInvert = p.phaseInvert > 0.5f;
+    s.sensitivity = p[P::sensitivity];
+    s.retriggerMs = p[P::retrigger];
+    s.leveling = limitToRange (P::leveling, p[P::leveling]);
+    s.velocityCurve = limitToRange (P::velocityCurve, p[P::velocityCurve]);
+    s.rrMode = (RoundRobinMode) juce::roundToInt ((double) p[P::rrMode]);
+    s.rrReset = (RoundRobinReset) juce::roundToInt ((double) p[P::rrReset]);
+    s.highPassHz = limitToRange (P::inputHPF, p[P::inputHPF]);
+    s.lowPassHz = limitToRange (P::inputLPF, p[P::inputLPF]);
+    s.mix = p[P::mix];
+    s.outputGain = juce::Decibels::decibelsToGain (p[P::output]);
+    s.phaseInvert = p[P::phaseInvert] > 0.5f;
 
     s.retriggerSamples = std::max (1, roundSamples (rate * (std::max (20.0f, s.retriggerMs) * 0.001f)));
     s.shortWindowSamples = std::max (1, roundSamples (rate * (std::clamp (s.retriggerMs, 3.0f, 16.5f) * 0.001f)));
 
     s.peakSearchSamples = roundSamples (rate * 0.008f);
-    s.peakSearchSamples = s.peakSearchSamples < 1 ? 1 : std::min (s.peakSearchSamples, ringLength);
+    s.peakSearchSamples = limit (s.peakSearchSamples, 1, ringLength);
 
     s.sensitivityAmount = sensitivityAmountFor (s.sensitivity);
-    s.floorScale = 1.05f - s.detail * 0.24999994f;
+    s.floorScale = 1.05f - s.detail * (1.05f - 0.8f);
     s.riseFactor = 1.9f - s.sensitivityAmount * 0.88f;
     s.rearmCount = std::max (1, roundSamples ((float) s.shortWindowSamples * 0.5f));
-    s.detectionThreshold = (s.detail * 0.45000005f + 0.9f) * s.thresholdGain;
+    s.detectionThreshold = (s.detail * (1.35f - 0.9f) + 0.9f) * s.thresholdGain;
 
     s.fastAttack = onePoleCoefficient (0.3f, sampleRate);
     s.fastRelease = onePoleCoefficient (3.0f, sampleRate);
@@ -157,10 +164,10 @@ inline BlockSettings computeBlockSettings (const RawParameters& p, double sample
     s.transientRelease = onePoleCoefficient (2.5f, sampleRate);
 
     s.ratioThreshold = (0.88f - s.sensitivityAmount * 0.73f) * (s.detail * 0.55f + 0.8f);
-    s.ratioThreshold = s.ratioThreshold < 0.14f ? 0.14f : std::min (s.ratioThreshold, 0.9f);
+    s.ratioThreshold = limit (s.ratioThreshold, 0.14f, 0.9f);
 
     s.onsetWindowSamples = roundSamples (rate * 0.0025f);
-    s.onsetWindowSamples = s.onsetWindowSamples < 1 ? 1 : std::min (s.onsetWindowSamples, ringLength);
+    s.onsetWindowSamples = limit (s.onsetWindowSamples, 1, ringLength);
     s.peakCollectSamples = std::max (1, roundSamples (rate * 0.0025f));
 
     s.flamWindowSamples = std::max (1, roundSamples (rate * 0.035f));
@@ -169,15 +176,18 @@ inline BlockSettings computeBlockSettings (const RawParameters& p, double sample
     s.holdLimitSamples = std::max (2 * s.retriggerSamples, roundSamples (rate * 0.08f));
     s.roundRobinTimeoutSamples = std::max (1, roundSamples (rate * 0.45f));
 
-    s.differenceBase = (2.3f - s.sensitivityAmount * 1.3799999f)
+    s.differenceBase = (2.3f - s.sensitivityAmount * (2.3f - 0.92f))
                        * (std::max (s.thresholdGain * 0.08f, 0.0003f) * (s.detail + 0.75f));
     return s;
 }
 
-/** Look-ahead length: 10 ms rounded in double with ties to even, within 1..8192. */
+/** The longest look-ahead ring: 10 ms up to 819.2 kHz. */
+constexpr int maxLookAheadSamples = 8192;
+
+/** Look-ahead length: 10 ms rounded in double with ties to even, within 1..maxLookAheadSamples. */
 inline int lookAheadSamplesFor (double sampleRate) noexcept
 {
-    return std::clamp (juce::roundToInt (sampleRate * 0.01), 1, 8192);
+    return std::clamp (juce::roundToInt (sampleRate * 0.01), 1, maxLookAheadSamples);
 }
 
 /** The frequency a filter is designed at: the cutoff, held below the Nyquist frequency. The

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Limit.h"
+
 #include <cmath>
 
 namespace corvane
@@ -8,7 +10,7 @@ namespace corvane
     negative curves push them down. Shared by the engine and the editor's curve panel. */
 inline float applyVelocityCurve (float x, float c) noexcept
 {
-    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    x = limit (x, 0.0f, 1.0f);
     c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
 
     if (std::abs (c) < 0.0001f)

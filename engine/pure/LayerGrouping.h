@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Limit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -61,7 +63,7 @@ inline int velocityTagIndex (const std::vector<int>& sortedDistinctTags, int tag
 
 inline float clampUnit (float v) noexcept
 {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return limit (v, 0.0f, 1.0f);
 }
 
 /** Untagged: one file per layer, quietest first, at most the 128 quietest. */

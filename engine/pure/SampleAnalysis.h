@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(__SSE2__)
-#include <immintrin.h>
+// x86-64 only: SSE2 is part of it, AVX2 with FMA is chosen at run time.
+#if ! defined(__x86_64__) || ! (defined(__GNUC__) || defined(__clang__))
+#error "The resampler is written for x86-64 with GCC or Clang."
 #endif
+
+#include <immintrin.h>
 
 namespace corvane
 {
@@ -51,7 +54,6 @@ inline void resampleBaseline (const float* const* x, float* const* y, int channe
     const int n = r.inputFrames;
     const int m = r.outputFrames;
 
-#if defined(__SSE2__)
     constexpr int blockSize = 256;
     alignas (16) int index0[blockSize];
     alignas (16) int index1[blockSize];
@@ -98,13 +100,7 @@ inline void resampleBaseline (const float* const* x, float* const* y, int channe
     }
 
     resampleRange (x, y, channels, r, whole, m);
-#else
-    resampleRange (x, y, channels, r, 0, m);
-#endif
 }
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define CORVANE_RESAMPLE_AVX2 1
 
 /** k / ratio, bit for bit, from the correctly rounded reciprocal: q0 = k * reciprocal is within
     a few ulps; one correction step q + (k - q * ratio) * reciprocal (residual and step each
@@ -217,7 +213,6 @@ inline bool cpuHasAvx2AndFma() noexcept
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
-#endif
 
 /** The division-free form needs normal numbers throughout: a ratio (and its reciprocal) far
     from the ends of the double range, as every real pair of sample rates gives. */
@@ -253,13 +248,11 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
 
     const detail::ResampleLayout layout{ ratio, n, m };
 
-#if defined(CORVANE_RESAMPLE_AVX2)
     if (detail::divisionFreeFormHolds (ratio) && detail::cpuHasAvx2AndFma())
     {
         detail::resampleAvx2 (source.getArrayOfReadPointers(), out.getArrayOfWritePointers(), channels, layout);
         return out;
     }
-#endif
 
     detail::resampleBaseline (source.getArrayOfReadPointers(), out.getArrayOfWritePointers(), channels, layout);
     return out;
@@ -272,7 +265,6 @@ inline bool allWithinMagnitude (const float* x, int count, float limit) noexcept
     int i = 0;
     bool outside = false;
 
-#if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 bound = _mm_set1_ps (limit);
     __m128 flags[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
@@ -282,7 +274,6 @@ inline bool allWithinMagnitude (const float* x, int count, float limit) noexcept
             flags[j] = _mm_or_ps (flags[j], _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (x + i + 4 * j), magnitude), bound));
 
     outside = _mm_movemask_ps (_mm_or_ps (_mm_or_ps (flags[0], flags[1]), _mm_or_ps (flags[2], flags[3]))) != 0;
-#endif
 
     for (; i < count; ++i)
         outside = outside || ! (std::abs (x[i]) <= limit);

@@ -14,11 +14,13 @@ forcedinline void NewProjectAudioProcessor::historyStep (HistoryAccumulator& h, 
     if (++h.sampleCounter < corvane::historyFrameSamples)
         return;
 
-    const auto unit = [] (float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
-    pushHistoryFrame (unit (h.peak), h.hit, unit (displayVelocity), unit (displayPosition),
-                      displayFired, displayVoiceStarted, displayLayer, displaySample);
+    const auto unit = [] (float v) { return corvane::limit (v, 0.0f, 1.0f); };
+    auto report = hitReport;
+    report.velocity = unit (report.velocity);
+    report.position = unit (report.position);
+    pushHistoryFrame (unit (h.peak), h.hit, report);
 
     h = {};
-    displayFired = false;
-    displayVoiceStarted = false;
+    hitReport.fired = false;
+    hitReport.voiceStarted = false;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Limit.h"
+
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -9,12 +11,6 @@
 
 namespace corvane::parameterText
 {
-/** "a value below lo gives lo, any other value gives the smaller of itself and hi". */
-inline float limit (float value, float lo, float hi) noexcept
-{
-    return value < lo ? lo : (hi < value ? hi : value);
-}
-
 /** Up to six significant digits, as a default-formatted stream writes a double; always a point. */
 inline juce::String generalNumber (double value)
 {

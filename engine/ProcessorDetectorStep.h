@@ -4,48 +4,75 @@
 
 #include "PluginProcessor.h"
 
-forcedinline void NewProjectAudioProcessor::pendingHitStep (float level)
+namespace corvane::detectorConstants
 {
-    if (! pendingHit)
+// During the warm-up after a transport reset the three trigger tests are eased by these factors.
+constexpr float warmUpThresholdScale = 0.6f;
+constexpr float warmUpDifferenceScale = 0.55f;
+constexpr float warmUpRatioScale = 0.6f;
+// Re-arming needs the fast envelope below this share of the threshold for rearmCount samples.
+constexpr float rearmThresholdShare = 0.6f;
+// The detector level is twice the larger input magnitude, held to 0..4.
+constexpr float levelScale = 2.0f;
+constexpr float maxLevel = 4.0f;
+// The noise-floor threshold sits between 0.9 and 1.3 times the detection threshold.
+constexpr float floorThresholdLow = 0.9f;
+constexpr float floorThresholdHigh = 1.3f;
+// Below these, the retrigger and sensitivity settings close the zone after a hit.
+constexpr float zoneRetriggerMs = 10.0f;
+constexpr float zoneSensitivityAmount = 0.08f;
+// A second hit must rise this share of the threshold above the minimum since the last one
+// (more inside the zone), and never less than minimumRise.
+constexpr float riseShareInZone = 0.22f;
+constexpr float riseShareOutsideZone = 0.1f;
+constexpr float minimumRise = 0.0002f;
+// Keeps the rise ratio finite on a silent slow envelope.
+constexpr float minimumSlowEnvelope = 0.0001f;
+} // namespace corvane::detectorConstants
+
+forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at,
+                                                            float level)
+{
+    if (! pending.active)
         return;
 
-    if (level > pendingPeak)
-        pendingPeak = level;
+    if (level > pending.peak)
+        pending.peak = level;
 
-    if (pendingDelay > 0)
-        --pendingDelay;
+    if (pending.delay > 0)
+        --pending.delay;
 
-    if (pendingPeakWindow > 0)
-        --pendingPeakWindow;
+    if (pending.peakWindow > 0)
+        --pending.peakWindow;
 
-    if (pendingDelay <= 0 || pendingPeakWindow <= 0)
+    if (pending.delay <= 0 || pending.peakWindow <= 0)
     {
-        if (blockHasLayers)
+        if (context.hasLayers())
         {
-            fireTrigger();
+            fireTrigger (context, at);
         }
         else
         {
-            pendingHit = false;
-            pendingIsFlam = false;
+            pending.active = false;
+            pending.isFlam = false;
         }
     }
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corvane::Biquad* detection, int writeIndex,
-                                                          bool filling, float level, const float* filtered, int numInputs,
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d,
+                                                          corvane::Biquad* detection, int writeIndex, bool filling,
+                                                          float level, const float* filtered, int numInputs,
                                                           int& sinceBefore)
 {
-    const BlockSettings& s = block;
 
+    using namespace corvane::detectorConstants;
     const bool warmingUp = d.warmUpCounter > 0;
 
     if (warmingUp)
         --d.warmUpCounter;
 
     // Envelopes of the detector level; both coefficients are chosen before either moves.
-    float j = 2.0f * level;
-    j = j < 0.0f ? 0.0f : (j > 4.0f ? 4.0f : j);
+    const float j = corvane::limit (levelScale * level, 0.0f, maxLevel);
     const float fastCoefficient = j > d.fastEnvelope ? s.fastAttack : s.fastRelease;
     const float slowCoefficient = j > d.slowEnvelope ? s.slowAttack : s.slowRelease;
     d.fastEnvelope = (j - d.fastEnvelope) * fastCoefficient + d.fastEnvelope;
@@ -93,16 +120,16 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corv
 
     const bool spacingPasses = since < 0 || since >= s.spacingSamples;
     const bool inZone = since >= 0 && since < s.zoneSamples;
-    const bool retriggerPasses = s.retriggerMs <= 10.0f || ! inZone;
-    const bool sensitivityPasses = s.sensitivityAmount >= 0.08f || ! inZone;
+    const bool retriggerPasses = s.retriggerMs <= zoneRetriggerMs || ! inZone;
+    const bool sensitivityPasses = s.sensitivityAmount >= zoneSensitivityAmount || ! inZone;
 
-    const float thresholdFactor = warmingUp ? 0.6f : 1.0f;
-    const float differenceFactor = warmingUp ? 0.55f : 1.0f;
-    const float ratioFactor = warmingUp ? 0.6f : 1.0f;
+    const float thresholdFactor = warmingUp ? warmUpThresholdScale : 1.0f;
+    const float differenceFactor = warmingUp ? warmUpDifferenceScale : 1.0f;
+    const float ratioFactor = warmingUp ? warmUpRatioScale : 1.0f;
 
     const float t = s.detectionThreshold;
     const float b = s.floorScale * d.noiseFloor;
-    const float c = 0.9f * t > b ? 0.9f * t : std::min (1.3f * t, b);
+    const float c = floorThresholdLow * t > b ? floorThresholdLow * t : std::min (floorThresholdHigh * t, b);
     const float z = std::max (c, t) * thresholdFactor;
 
     if (! d.armed)
@@ -114,7 +141,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corv
         }
         else
         {
-            if (z * 0.6f > d.fastEnvelope)
+            if (z * rearmThresholdShare > d.fastEnvelope)
                 ++d.belowThresholdCount;
             else
                 d.belowThresholdCount = 0;
@@ -145,11 +172,11 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (DetectorState& d, corv
     {
         const float drop = std::max (d.fastEnvelope - d.minSinceHit, 0.0f);
 
-        if (! (drop >= std::max (z * (inZone ? 0.22f : 0.1f), 0.0002f)))
+        if (! (drop >= std::max (z * (inZone ? riseShareInZone : riseShareOutsideZone), minimumRise)))
             return false;
     }
 
-    const float ratio = std::max (difference / std::max (0.0001f, d.slowEnvelope), 0.0f);
+    const float ratio = std::max (difference / std::max (minimumSlowEnvelope, d.slowEnvelope), 0.0f);
 
     if (! (ratio >= ratioFactor * s.ratioThreshold))
         return false;

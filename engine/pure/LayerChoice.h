@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "Limit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -44,7 +46,7 @@ inline float levelInterpolationRatio (const std::vector<float>& levels, const La
     }
 
     float f = p.q - (float) lo;
-    f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    f = limit (f, 0.0f, 1.0f);
 
     if (! (levels[(size_t) p.index] > 0.0001f))
         return 1.0f;
