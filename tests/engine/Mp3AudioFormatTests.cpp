@@ -1,5 +1,5 @@
 #include "AudioFiles.h"
-#include "LayerSet.h"
+#include "ProcessorLayerSet.h"
 #include "Mp3AudioFormat.h"
 #include "ProcessorHarness.h"
 
