@@ -151,6 +151,13 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     if (numChannels > 0 && isUncompressedPcm (*reader) && (long long) numChannels * reader->bitsPerSample < 8)
         return false;
 
+    // The WAV and AIFF readers copy whole frames through a buffer of this many bytes; a wider
+    // frame fits zero times and their read loop never ends.
+    constexpr long long readerBufferBytes = 480 * 3 * 4;
+
+    if (isUncompressedPcm (*reader) && (long long) numChannels * (reader->bitsPerSample / 8) > readerBufferBytes)
+        return false;
+
     // An uncompressed file holds no more frames than it has bytes for. A damaged or hostile
     // header (a huge length or sample size in a few bytes) would otherwise have the reader
     // produce gigabytes of silence; the claim is cut to what the file could hold.

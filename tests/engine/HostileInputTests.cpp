@@ -259,6 +259,85 @@ TEST (HostileInput, AnUncompressedFileClaimingMoreFramesThanItsBytesLoadsOnlyWha
 
 namespace
 {
+// An uncompressed file of two frames with the given channel count and sample width.
+juce::MemoryBlock wideFrameFile (bool aiff, int numChannels, int bits)
+{
+    const int dataBytes = 2 * numChannels * (bits / 8);
+    juce::MemoryOutputStream out;
+
+    if (aiff)
+    {
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 8 + 18 + 8 + 8 + dataBytes);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian ((short) numChannels);
+        out.writeIntBigEndian (2);
+        out.writeShortBigEndian ((short) bits);
+        const std::uint8_t rate44100[] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        out.write (rate44100, sizeof (rate44100));
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (8 + dataBytes);
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+    }
+    else
+    {
+        out.write ("RIFF", 4);
+        out.writeInt (4 + 8 + 16 + 8 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) numChannels);
+        out.writeInt (44100);
+        out.writeInt (44100 * numChannels * (bits / 8));
+        out.writeShort ((short) (numChannels * (bits / 8)));
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+    }
+
+    out.writeRepeatedByte (0x10, (size_t) dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (HostileInput, AnUncompressedFileWithFramesWiderThanTheReadersBufferIsRefused)
+{
+    // The framework's WAV and AIFF readers copy through a 5760-byte buffer a whole number of
+    // frames at a time: a wider frame makes that zero frames per pass, forever. A fuzzer find.
+    struct Case
+    {
+        bool aiff;
+        int channels, bits;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { false, 2880, 16, true },  // exactly the buffer
+        { false, 2881, 16, false },
+        { false, 4130, 16, false },
+        { false, 1921, 24, false },
+        { true, 2880, 16, true },
+        { true, 1441, 32, false },
+    };
+
+    corvane::test::TempFolder folder;
+    ProcessorHarness h (44100.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.aiff ? "AIFF " : "WAV ") + juce::String (c.channels) + " x " + juce::String (c.bits));
+        const auto file = folder.file (juce::String ("wide-") + juce::String (c.channels) + "-" + juce::String (c.bits) + (c.aiff ? ".aif" : ".wav"));
+        const auto bytes = wideFrameFile (c.aiff, c.channels, c.bits);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_EQ (h.processor().loadSampleFile (file), c.loads);
+    }
+}
+
+namespace
+{
 // A 16-bit WAVE_FORMAT_EXTENSIBLE file of a few frames with the given channel count and mask.
 juce::MemoryBlock extensibleWav (std::uint16_t numChannels, std::uint32_t channelMask)
 {
@@ -621,3 +700,4 @@ TEST (HostileInput, ANaNParameterValueFromAStateBecomesTheDefaultForHostTextAndT
         }
     }
 }
+
