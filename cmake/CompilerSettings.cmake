@@ -27,10 +27,13 @@ elseif(NOT CORVANE_SANITIZE STREQUAL "")
     message(FATAL_ERROR "Unknown CORVANE_SANITIZE value '${CORVANE_SANITIZE}'")
 endif()
 
-# Warnings for our own targets only; JUCE's sources are compiled without them.
+# Warnings for our own code only; JUCE's sources are compiled without them. The set is stated
+# once here; CI builds with CORVANE_WARNINGS_AS_ERRORS=ON.
+set(CORVANE_OWN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(CORVANE_WARNINGS_AS_ERRORS)
+    list(APPEND CORVANE_OWN_WARNING_FLAGS -Werror)
+endif()
+
 function(corvane_own_target_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
-    if(CORVANE_WARNINGS_AS_ERRORS)
-        target_compile_options(${target} PRIVATE -Werror)
-    endif()
+    target_compile_options(${target} PRIVATE ${CORVANE_OWN_WARNING_FLAGS})
 endfunction()

@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev valgrind
     lame
     xvfb xdotool python3
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
 )
 
 if [ "$(id -u)" -eq 0 ]; then
