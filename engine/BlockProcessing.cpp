@@ -66,6 +66,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
 
     ringLength = corvane::lookAheadSamplesFor (sampleRate);
+    settingsCached = false;
     setLatencySamples (ringLength);
 
     // Two ring channels whatever the layout: the engine uses at most two inputs.
@@ -211,6 +212,18 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
     return p;
 }
 
+const corvane::BlockSettings& NewProjectAudioProcessor::settingsFor (const corvane::RawParameters& raw)
+{
+    if (! settingsCached || ! sameParameters (raw, settingsParameters))
+    {
+        settingsForParameters = corvane::computeBlockSettings (raw, currentSampleRate, ringLength);
+        settingsParameters = raw;
+        settingsCached = true;
+    }
+
+    return settingsForParameters;
+}
+
 void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 {
     // A redesign allocates new coefficients; small moves are ignored to keep that rare.
@@ -287,8 +300,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // Held until the block ends: the loading thread never frees a set a block may still hold.
     const auto set = std::atomic_load (&layerSet);
     const auto raw = readParameters();
-    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0,
-                           corvane::computeBlockSettings (raw, currentSampleRate, ringLength), raw };
+    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
         stopAllVoices();

@@ -262,6 +262,7 @@ private:
     bool handleTransport();
     void processBypassed (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     corvane::RawParameters readParameters() const noexcept;
+    const BlockSettings& settingsFor (const corvane::RawParameters&);
     void updateInputFilters (const BlockSettings&);
     void startPendingAudition (BlockContext&);
     void processSamples (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
@@ -342,6 +343,11 @@ private:
 
     DetectorState detector;
     RestTracker rest;
+    // The settings of the last block, kept while the parameters stay the same bit for bit
+    // (a block's settings depend only on them, the rate and the ring length).
+    corvane::RawParameters settingsParameters;
+    BlockSettings settingsForParameters;
+    bool settingsCached = false;
     bool settledSilenceShortcut = true;
 
     PendingHit pending;
