@@ -41,6 +41,7 @@ struct Result
     double nanoseconds = 0.0;
     long long samples = 0;
     int voicesAfterHit = -1;
+    int settled = -1; // whether the processor had reached settled silence when the measured blocks began
 };
 
 Result runSettledSilence (int inputs)
@@ -51,7 +52,8 @@ Result runSettledSilence (int inputs)
 
     const int blocks = (int) (benchRate * 2.0) / blockSize;
     std::size_t position = 0;
-    return { measuredBlocks (feeder, {}, position, blocks), (long long) blocks * blockSize };
+    const int settled = processor->isSettledInSilence() ? 1 : 0;
+    return { measuredBlocks (feeder, {}, position, blocks), (long long) blocks * blockSize, -1, settled };
 }
 
 // Four hits, each from rest: its blocks unmeasured, the half second of zeros after it measured,
@@ -144,6 +146,9 @@ int main (int argc, char** argv)
 
     if (result.voicesAfterHit >= 0)
         std::printf (" voices_after_hit=%d", result.voicesAfterHit);
+
+    if (result.settled >= 0)
+        std::printf (" settled=%d", result.settled);
 
     std::printf ("\n");
     return 0;

@@ -3,6 +3,9 @@
 # settled silence, silence just after a hit, and a dense track on mono and stereo input.
 # Instructions come from callgrind (repeatable from run to run and machine to machine); the
 # wall-clock figures are the fastest of several native runs (they vary with the machine's load).
+# Valgrind computes without flush-to-zero, so under it the detector's envelopes decay through the
+# subnormals and never settle: its settled-silence count is that of the full computation ("*").
+# The native run says whether silence had settled (the "settled" column).
 #
 #   bench/instructions-per-sample.sh [build-dir]      (needs valgrind; default build-dir: build)
 set -euo pipefail
@@ -20,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 
 field() { sed -n "s/.*[[:space:]]$1=\([^[:space:]]*\).*/\1/p" <<< "$2"; }
 
-printf '%-32s %14s %14s %12s\n' "scenario" "instr/sample" "ns/sample" "x realtime"
+printf '%-32s %14s %14s %12s %8s\n' "scenario" "instr/sample" "ns/sample" "x realtime" "settled"
 
 for scenario in "settled-silence 1" "settled-silence 2" "after-hit 1" "after-hit 2" "dense 1" "dense 2"; do
     set -- $scenario
@@ -33,7 +36,9 @@ for scenario in "settled-silence 1" "settled-silence 2" "after-hit 1" "after-hit
     instructions="$(awk '/^(summary|totals):/ { print $2; exit }' "$out")"
 
     inputs=$([ "$2" = 1 ] && echo mono || echo stereo)
-    printf '%-32s %14.1f %14.2f %12s\n' "$1 $inputs" \
-        "$(awk -v i="$instructions" -v s="$samples" 'BEGIN { print i / s }')" \
-        "$(field ns_per_sample "$native")" "$(field x_realtime "$native")"
+    settled="$(field settled "$native")"
+    mark=$([ "$1" = settled-silence ] && echo "*" || echo " ")
+    printf '%-32s %13.1f%s %14.2f %12s %8s\n' "$1 $inputs" \
+        "$(awk -v i="$instructions" -v s="$samples" 'BEGIN { print i / s }')" "$mark" \
+        "$(field ns_per_sample "$native")" "$(field x_realtime "$native")" "${settled:--}"
 done

@@ -22,6 +22,43 @@ float blockPeak (const juce::AudioBuffer<float>& buffer, int channels, int numSa
 
     return peak;
 }
+
+std::uint32_t bitsOf (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+
+/** Every input sample is +0. A -0 is not: it can leave a -0 in a filter's state. */
+bool allPositiveZero (const float* const* in, int channels, int numSamples) noexcept
+{
+    constexpr int stride = 64; // stop early on a signal without scanning the whole block
+
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int start = 0; start < numSamples; start += stride)
+        {
+            const int end = std::min (start + stride, numSamples);
+            std::uint32_t any = 0;
+
+            for (int i = start; i < end; ++i)
+                any |= bitsOf (in[c][i]);
+
+            if (any != 0)
+                return false;
+        }
+    }
+
+    return true;
+}
+
+bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
+
+bool sameParameters (const corvane::RawParameters& a, const corvane::RawParameters& b) noexcept
+{
+    return std::memcmp (a.values.data(), b.values.data(), sizeof (float) * a.values.size()) == 0;
+}
 } // namespace
 
 void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -29,6 +66,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
     currentSampleRate = sampleRate;
 
     ringLength = corvane::lookAheadSamplesFor (sampleRate);
+    settingsCached = false;
     setLatencySamples (ringLength);
 
     // Two ring channels whatever the layout: the engine uses at most two inputs.
@@ -76,6 +114,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 void NewProjectAudioProcessor::resetDetectorState()
 {
     detector.resetKeepingWarmUpAndHitWindow();
+    rest.reset();
     std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
     std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
 }
@@ -173,6 +212,18 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
     return p;
 }
 
+const corvane::BlockSettings& NewProjectAudioProcessor::settingsFor (const corvane::RawParameters& raw)
+{
+    if (! settingsCached || ! sameParameters (raw, settingsParameters))
+    {
+        settingsForParameters = corvane::computeBlockSettings (raw, currentSampleRate, ringLength);
+        settingsParameters = raw;
+        settingsCached = true;
+    }
+
+    return settingsForParameters;
+}
+
 void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 {
     // A redesign allocates new coefficients; small moves are ignored to keep that rare.
@@ -248,8 +299,8 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     // Held until the block ends: the loading thread never frees a set a block may still hold.
     const auto set = std::atomic_load (&layerSet);
-    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0,
-                                 corvane::computeBlockSettings (readParameters(), currentSampleRate, ringLength) };
+    const auto raw = readParameters();
+    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
         stopAllVoices();
@@ -282,7 +333,7 @@ void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
 // (and to the ring members before a hit is located, which reads them).
 template <int numInputs>
 float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
-                                                 const float* const* in, int start, int n)
+                                                 const float* const* in, int start, int from, int to)
 {
     const bool stereoDry = numInputs > 1;
     float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
@@ -305,7 +356,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const int length = ringLength;
     float inputPeak = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = from; i < to; ++i)
     {
         roundRobinTimeoutStep (context.settings);
 
@@ -376,8 +427,24 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
     float* outL = buffer.getWritePointer (0);
     float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    const bool zeroInput = numSamples > 0 && allPositiveZero (in, numInputs, numSamples);
+    const bool restContinues = zeroInput && canContinueRest (context, numInputs);
+
+    if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)
+    {
+        processSettledSilence (context, buffer, numSamples, numInputs, numOutputs);
+        return;
+    }
+
+    const auto pass = [&] (int start, int from, int to)
+    {
+        return numInputs > 1 ? runDetectorPass<2> (context, in, start, from, to)
+                             : runDetectorPass<1> (context, in, start, from, to);
+    };
+
     float inputPeak = 0.0f;
     float outputPeak = 0.0f;
+    RestSnapshot beforeLastSample;
 
     for (int start = 0; start < numSamples; start += chunkSamples)
     {
@@ -386,8 +453,21 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         std::fill_n (chunkVoiceRight, n, 0.0f);
         context.voicesRendered = 0;
 
-        const float chunkPeak = numInputs > 1 ? runDetectorPass<2> (context, in, start, n)
-                                              : runDetectorPass<1> (context, in, start, n);
+        float chunkPeak = 0.0f;
+
+        if (zeroInput && start + n == numSamples)
+        {
+            // The last zero sample runs on its own: the state it starts from and the state it
+            // leaves show whether zero input has reached a fixed point.
+            chunkPeak = pass (start, 0, n - 1);
+            beforeLastSample = takeRestSnapshot();
+            chunkPeak = std::max (chunkPeak, pass (start, n - 1, n));
+        }
+        else
+        {
+            chunkPeak = pass (start, 0, n);
+        }
+
         inputPeak = std::max (inputPeak, chunkPeak);
 
         if (context.hasLayers())
@@ -408,4 +488,223 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
 
     inputLevel.store (inputPeak, std::memory_order_relaxed);
     outputLevel.store (outputPeak, std::memory_order_relaxed);
+
+    if (numSamples == 0)
+        return; // nothing ran: still as much at rest as before
+
+    if (zeroInput && isFixedPoint (beforeLastSample, numInputs))
+    {
+        // At rest before the block: every sample of it wrote the rest values into the rings.
+        if (restContinues)
+        {
+            rest.samples += std::min (numSamples, std::numeric_limits<int>::max() - rest.samples);
+        }
+        else
+        {
+            rest.samples = 1;
+            rest.numInputs = numInputs;
+            rest.parameters = context.parameters;
+        }
+    }
+    else
+    {
+        rest.reset();
+    }
+}
+
+NewProjectAudioProcessor::RestSnapshot NewProjectAudioProcessor::takeRestSnapshot() const noexcept
+{
+    RestSnapshot r;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        r.highPass[c] = inputHighPass[c];
+        r.lowPass[c] = inputLowPass[c];
+        r.detection[c] = detectionFilters[c];
+    }
+
+    r.detector = detector;
+    r.ringFill = ringFill;
+    return r;
+}
+
+// The state after a zero sample equals the state before it, bit for bit, and it is one whose
+// counters have stopped mattering: no warm-up, hold window or hold-off left, the detector armed
+// (so its count below threshold stands still), the ring full, the filters at zero (so the
+// detector level is +0), no hit pending and no voice playing. From such a state every further
+// zero sample changes only the counters that keep counting.
+bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept
+{
+    const auto& a = before.detector;
+    const auto& b = detector;
+
+    if (! (b.armed && b.warmUpCounter == 0 && b.samplesSinceHit < 0 && b.holdOffCounter == 0
+           && ringFill == ringLength && before.ringFill == ringFill && ! pending.active))
+        return false;
+
+    if (! (a.armed == b.armed && a.holdOffCounter == b.holdOffCounter && a.belowThresholdCount == b.belowThresholdCount
+           && a.warmUpCounter == b.warmUpCounter && a.samplesSinceHit == b.samplesSinceHit
+           && sameBits (a.fastEnvelope, b.fastEnvelope) && sameBits (a.slowEnvelope, b.slowEnvelope)
+           && sameBits (a.transientEnvelope, b.transientEnvelope)
+           && sameBits (a.previousTransientEnvelope, b.previousTransientEnvelope)
+           && sameBits (a.noiseFloor, b.noiseFloor) && sameBits (a.minSinceHit, b.minSinceHit)))
+        return false;
+
+    const auto settled = [] (const corvane::Biquad& x, const corvane::Biquad& y)
+    {
+        return sameBits (x.s0, y.s0) && sameBits (x.s1, y.s1) && x.s0 == 0.0f && x.s1 == 0.0f;
+    };
+
+    for (int c = 0; c < numInputs; ++c)
+        if (! (settled (before.highPass[c], inputHighPass[c]) && settled (before.lowPass[c], inputLowPass[c])
+               && settled (before.detection[c], detectionFilters[c])))
+            return false;
+
+    for (const auto& voice : voices)
+        if (voice.active)
+            return false;
+
+    return true;
+}
+
+// At rest before this block and nothing in the way of staying there: same parameters (so the
+// same settings and filter designs), same input count, no voice started and no hit pending.
+bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int numInputs) const noexcept
+{
+    if (rest.samples <= 0 || rest.numInputs != numInputs || pending.active
+        || ! sameParameters (rest.parameters, context.parameters))
+        return false;
+
+    for (const auto& voice : voices)
+        if (voice.active)
+            return false;
+
+    return true;
+}
+
+// A zero block from a settled state: the rings already hold the rest values everywhere and the
+// filters and detector stay as they are, so only the counters move, the history frames that
+// fall due are pushed, and the output is the rest value's mix.
+void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juce::AudioBuffer<float>& buffer,
+                                                      int numSamples, int numInputs, int numOutputs)
+{
+    const BlockSettings& s = context.settings;
+    advanceRoundRobinTimeout (s, numSamples);
+
+    for (int remaining = numSamples; remaining > 0;)
+    {
+        // Samples that only count before the one that completes the frame.
+        const int countOnly = corvane::historyFrameSamples - 1 - history.sampleCounter;
+
+        if (remaining <= countOnly)
+        {
+            history.sampleCounter += remaining;
+            break;
+        }
+
+        history.sampleCounter += countOnly;
+        remaining -= countOnly + 1;
+        historyStep (history, 0.0f, false);
+    }
+
+    const float dryLeft = lookAheadBuffer.getReadPointer (0)[ringWriteIndex];
+    const float dryRight = numInputs > 1 ? lookAheadBuffer.getReadPointer (1)[ringWriteIndex] : dryLeft;
+    ringWriteIndex = (int) (((std::int64_t) ringWriteIndex + numSamples) % ringLength);
+
+    const float dryGain = 1.0f - s.mix;
+    const float voice = 0.0f;
+    const float left = (dryGain * dryLeft + voice * s.mix) * s.outputGain;
+    const float right = (dryGain * dryRight + voice * s.mix) * s.outputGain;
+    const float outputPeak = std::max (0.0f, std::max (std::abs (right), std::abs (left)));
+
+    std::fill_n (buffer.getWritePointer (0), numSamples, left);
+
+    if (numOutputs > 1)
+        std::fill_n (buffer.getWritePointer (1), numSamples, right);
+
+    rest.samples += std::min (numSamples, std::numeric_limits<int>::max() - rest.samples);
+    inputLevel.store (0.0f, std::memory_order_relaxed);
+    outputLevel.store (outputPeak, std::memory_order_relaxed);
+}
+
+// roundRobinTimeoutStep over a run of samples, jumping from one timeout reset to the next.
+void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s, int numSamples)
+{
+    constexpr std::int64_t saturation = 2147483646;
+    const std::int64_t limit = s.roundRobinTimeoutSamples;
+    const bool resets = s.rrReset == corvane::RoundRobinReset::thresholdTimeout && limit <= saturation;
+    std::int64_t since = samplesSinceTrigger.load (std::memory_order_relaxed);
+    std::int64_t remaining = numSamples;
+
+    while (remaining > 0)
+    {
+        // Steps until a step ends at or past the timeout (a saturated count resets on the next step).
+        const std::int64_t toReset = ! resets              ? remaining + 1
+                                     : since >= saturation ? 1
+                                                           : std::max<std::int64_t> (1, limit - since);
+
+        if (toReset > remaining)
+        {
+            if (since < saturation)
+                since = std::min (since + remaining, saturation);
+
+            samplesSinceTrigger.store ((int) since, std::memory_order_relaxed);
+            return;
+        }
+
+        remaining -= toReset;
+        resetRoundRobin();
+        since = 0;
+    }
+}
+
+bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept
+{
+    const auto sameRun = [] (const float* a, const float* b, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (! sameBits (a[i], b[i]))
+                return false;
+
+        return true;
+    };
+
+    if (ringLength != other.ringLength || ringWriteIndex != other.ringWriteIndex || ringFill != other.ringFill
+        || history.sampleCounter != other.history.sampleCounter || history.hit != other.history.hit
+        || ! sameBits (history.peak, other.history.peak))
+        return false;
+
+    const auto mine = takeRestSnapshot();
+    const auto theirs = other.takeRestSnapshot();
+    const auto& a = mine.detector;
+    const auto& b = theirs.detector;
+
+    if (! (a.armed == b.armed && a.holdOffCounter == b.holdOffCounter && a.belowThresholdCount == b.belowThresholdCount
+           && a.warmUpCounter == b.warmUpCounter && a.samplesSinceHit == b.samplesSinceHit
+           && sameBits (a.fastEnvelope, b.fastEnvelope) && sameBits (a.slowEnvelope, b.slowEnvelope)
+           && sameBits (a.transientEnvelope, b.transientEnvelope)
+           && sameBits (a.previousTransientEnvelope, b.previousTransientEnvelope)
+           && sameBits (a.noiseFloor, b.noiseFloor) && sameBits (a.minSinceHit, b.minSinceHit)))
+        return false;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const corvane::Biquad* x[] = { &mine.highPass[c], &mine.lowPass[c], &mine.detection[c] };
+        const corvane::Biquad* y[] = { &theirs.highPass[c], &theirs.lowPass[c], &theirs.detection[c] };
+
+        for (int f = 0; f < 3; ++f)
+        {
+            const float u[] = { x[f]->b0, x[f]->b1, x[f]->b2, x[f]->a1, x[f]->a2, x[f]->s0, x[f]->s1 };
+            const float v[] = { y[f]->b0, y[f]->b1, y[f]->b2, y[f]->a1, y[f]->a2, y[f]->s0, y[f]->s1 };
+
+            if (! sameRun (u, v, 7))
+                return false;
+        }
+
+        if (! sameRun (lookAheadBuffer.getReadPointer (c), other.lookAheadBuffer.getReadPointer (c), ringLength))
+            return false;
+    }
+
+    return sameRun (transientEnvelopeRing, other.transientEnvelopeRing, ringLength)
+           && sameRun (transientSlopeRing, other.transientSlopeRing, ringLength);
 }

@@ -97,9 +97,16 @@ public:
     bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
     bool hasPendingHit() const noexcept { return pending.active; }
     int getSamplesSinceHit() const noexcept { return detector.samplesSinceHit; }
+    int getSamplesSinceTrigger() const noexcept { return samplesSinceTrigger.load (std::memory_order_relaxed); }
     std::uint32_t getRandomState() const noexcept { return randomState; }
     void setRandomState (std::uint32_t state) noexcept { randomState = state; }
     std::shared_ptr<const LayerSet> getLayerSet() const;
+    /** True once silence has settled: the next all-zero block takes the shortcut (if enabled). */
+    bool isSettledInSilence() const noexcept { return rest.samples >= ringLength; }
+    /** For tests: with the shortcut off every block runs the full computation, which the shortcut must match. */
+    void setSettledSilenceShortcut (bool enabled) noexcept { settledSilenceShortcut = enabled; }
+    /** For tests: the filters, detector, rings and history accumulator equal the other's, bit for bit. */
+    bool hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -205,6 +212,7 @@ private:
         const LayerSet* set = nullptr;
         int numLayers = 0;
         BlockSettings settings;
+        corvane::RawParameters parameters; // what the settings were computed from
         int voicesRendered = 0;
 
         bool hasLayers() const noexcept { return numLayers > 0; }
@@ -227,17 +235,44 @@ private:
         std::atomic<std::uint32_t> flagsLayerSample { 0 };
     };
 
+    /** Every per-sample state that must stay the same, bit for bit, for a zero sample to change
+        nothing but the counters; taken before a zero block's last sample and compared after it. */
+    struct RestSnapshot
+    {
+        corvane::Biquad highPass[2], lowPass[2], detection[2];
+        DetectorState detector;
+        int ringFill = 0;
+    };
+
+    /** Settled silence: how many samples have run at a verified fixed point of the state under
+        zero input, and under which parameters and input count. Once the whole look-ahead ring
+        has been rewritten at rest, a zero block only has to advance the counters. */
+    struct RestTracker
+    {
+        int samples = 0;
+        int numInputs = 0;
+        corvane::RawParameters parameters;
+
+        void reset() noexcept { samples = 0; }
+    };
+
     //==============================================================================
     // Block frame (BlockProcessing.cpp)
     void resetForTransport();
     bool handleTransport();
     void processBypassed (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     corvane::RawParameters readParameters() const noexcept;
+    const BlockSettings& settingsFor (const corvane::RawParameters&);
     void updateInputFilters (const BlockSettings&);
     void startPendingAudition (BlockContext&);
     void processSamples (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     template <int numInputs>
-    float runDetectorPass (BlockContext&, const float* const* in, int start, int n);
+    float runDetectorPass (BlockContext&, const float* const* in, int start, int from, int to);
+    RestSnapshot takeRestSnapshot() const noexcept;
+    bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
+    bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
+    void processSettledSilence (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+    void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
     void clearHitMemory();
 
@@ -307,6 +342,13 @@ private:
     corvane::Biquad inputLowPass[2];
 
     DetectorState detector;
+    RestTracker rest;
+    // The settings of the last block, kept while the parameters stay the same bit for bit
+    // (a block's settings depend only on them, the rate and the ring length).
+    corvane::RawParameters settingsParameters;
+    BlockSettings settingsForParameters;
+    bool settingsCached = false;
+    bool settledSilenceShortcut = true;
 
     PendingHit pending;
     LastHit lastHit;
