@@ -26,8 +26,7 @@ inline void initialiseJuce()
 /** Four velocity layers of one-second stereo samples, written once into a temp folder. */
 inline const juce::Array<juce::File>& sampleFiles()
 {
-    static const juce::Array<juce::File> files = []
-    {
+    static const juce::Array<juce::File> files = [] {
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("corvane-bench-samples");
         folder.createDirectory();
         juce::Array<juce::File> list;

@@ -122,8 +122,7 @@ void BM_EditorIdleSecond (benchmark::State& state)
 
     juce::AudioBuffer<float> silence (2, tickSamples);
     juce::MidiBuffer midi;
-    const auto runSilence = [&]
-    {
+    const auto runSilence = [&] {
         silence.clear();
         w.processor.processBlock (silence, midi);
     };

@@ -54,7 +54,7 @@ public:
             const auto mp3 = wav.withFileExtension ("mp3");
             juce::ChildProcess lame;
 
-            if (! lame.start (juce::StringArray{ "lame", "--quiet", "-b", "192", wav.getFullPathName(), mp3.getFullPathName() })
+            if (! lame.start (juce::StringArray { "lame", "--quiet", "-b", "192", wav.getFullPathName(), mp3.getFullPathName() })
                 || ! lame.waitForProcessToFinish (60000) || ! mp3.existsAsFile())
                 return {};
 

@@ -3,24 +3,24 @@
 #include "Palette.h"
 
 #ifndef CORVANE_DISPLAY_VERSION
- #error "CORVANE_DISPLAY_VERSION comes from the project version (editor/CMakeLists.txt)"
+#error "CORVANE_DISPLAY_VERSION comes from the project version (editor/CMakeLists.txt)"
 #endif
 
 namespace
 {
-    constexpr float cornerSize = 10.0f;
-    constexpr float textHeight = 12.5f;
-    constexpr float developerTextHeight = 11.0f;
+constexpr float cornerSize = 10.0f;
+constexpr float textHeight = 12.5f;
+constexpr float developerTextHeight = 11.0f;
 
-    using corvane::palette::creamRgb;
-    using corvane::palette::goldRgb;
-    using corvane::palette::paperRgb;
+using corvane::palette::creamRgb;
+using corvane::palette::goldRgb;
+using corvane::palette::paperRgb;
 
-    juce::Colour withAlphaByte (juce::uint32 rgb, int alpha)
-    {
-        return corvane::palette::colour (rgb, (juce::uint8) alpha);
-    }
+juce::Colour withAlphaByte (juce::uint32 rgb, int alpha)
+{
+    return corvane::palette::colour (rgb, (juce::uint8) alpha);
 }
+} // namespace
 
 namespace corvane::about
 {

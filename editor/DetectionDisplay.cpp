@@ -7,35 +7,35 @@
 
 namespace
 {
-    namespace palette = corvane::palette;
-    const juce::Colour& backgroundColour = palette::detectionBackground;
-    const juce::Colour& fullScaleColour = palette::detectionFullScale;
-    const juce::Colour& centreLineColour = palette::detectionCentreLine;
-    const juce::Colour& labelColour = palette::detectionLabel;
-    const juce::Colour& markerColour = palette::detectionMarker;
-    const juce::Colour& zoneLineColour = palette::detectionZoneLine;
-    const juce::Colour& envelopeColour = palette::detectionEnvelope;
-    const juce::Colour& holdColour = palette::detectionHold;
-    const juce::Colour& measuredCurveColour = palette::measuredCurve;
-    const juce::Colour& levelledCurveColour = palette::levelledCurve;
+namespace palette = corvane::palette;
+const juce::Colour& backgroundColour = palette::detectionBackground;
+const juce::Colour& fullScaleColour = palette::detectionFullScale;
+const juce::Colour& centreLineColour = palette::detectionCentreLine;
+const juce::Colour& labelColour = palette::detectionLabel;
+const juce::Colour& markerColour = palette::detectionMarker;
+const juce::Colour& zoneLineColour = palette::detectionZoneLine;
+const juce::Colour& envelopeColour = palette::detectionEnvelope;
+const juce::Colour& holdColour = palette::detectionHold;
+const juce::Colour& measuredCurveColour = palette::measuredCurve;
+const juce::Colour& levelledCurveColour = palette::levelledCurve;
 
-    constexpr float labelFontHeight = 8.0f;
-    constexpr juce::uint8 fadeAlpha = 128;
+constexpr float labelFontHeight = 8.0f;
+constexpr juce::uint8 fadeAlpha = 128;
 
-    std::uint32_t bitsOf (float v) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        return bits;
-    }
-
-    void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
-    {
-        juce::Path p;
-        p.addTriangle (x1, y1, x2, y2, x3, y3);
-        g.fillPath (p);
-    }
+std::uint32_t bitsOf (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
 }
+
+void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    juce::Path p;
+    p.addTriangle (x1, y1, x2, y2, x3, y3);
+    g.fillPath (p);
+}
+} // namespace
 
 void corvane::DetectionDisplay::push (const HitHistoryFrame& frame) noexcept
 {
@@ -75,18 +75,15 @@ void corvane::DetectionDisplay::paint (juce::Graphics& g, juce::Rectangle<int> b
     const int n = std::max (bounds.getWidth(), 1);
     const int span = dd::columnSpan (n);
 
-    auto envelopeHistoryAt = [this] (float step)
-    {
+    auto envelopeHistoryAt = [this] (float step) {
         return dd::ringValueAt (envelope, writePos, step);
     };
 
-    auto historyValueAt = [this] (const float* ring, float step)
-    {
+    auto historyValueAt = [this] (const float* ring, float step) {
         return dd::ringValueAt (ring, writePos, step);
     };
 
-    auto buildHistoryPath = [&] (const float* ring)
-    {
+    auto buildHistoryPath = [&] (const float* ring) {
         juce::Path path;
 
         for (int c = 0; c < n; ++c)
@@ -146,8 +143,7 @@ void corvane::DetectionDisplay::paint (juce::Graphics& g, juce::Rectangle<int> b
     const auto holdW = dd::holdWidth (settings.sampleRate, settings.retriggerMs, span);
 
     if (holdW > 0.5f)
-        dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
-                              { dd::addHold (holdWeights.data(), n, dd::runCentre (run, span), holdW); });
+        dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run) { dd::addHold (holdWeights.data(), n, dd::runCentre (run, span), holdW); });
 
     // Envelope, mirrored about the centre line.
     for (int c = 0; c < n; ++c)
@@ -160,8 +156,7 @@ void corvane::DetectionDisplay::paint (juce::Graphics& g, juce::Rectangle<int> b
 
     // Trigger markers.
     g.setColour (markerColour);
-    dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run)
-    {
+    dd::forEachMarkerRun (marker, writePos, [&] (dd::MarkerRun run) {
         const auto xm = std::round (x + dd::runCentre (run, span));
         g.drawLine (xm, y + 2.0f, xm, y + h - 2.0f, 1.0f);
         fillTriangle (g, xm - 5.0f, y + 8.0f, xm + 5.0f, y + 8.0f, xm, y + 14.0f);

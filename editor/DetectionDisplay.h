@@ -14,10 +14,10 @@ struct DetectionDisplay
 {
     static constexpr int historySteps = detection::historySteps;
 
-    float envelope[historySteps]{};
-    bool marker[historySteps]{};
-    float measuredLevel[historySteps]{}; // the hit's own level, held until the next hit
-    float levelledLevel[historySteps]{}; // where leveling placed it, held likewise
+    float envelope[historySteps] {};
+    bool marker[historySteps] {};
+    float measuredLevel[historySteps] {}; // the hit's own level, held until the next hit
+    float levelledLevel[historySteps] {}; // where leveling placed it, held likewise
     int writePos = 0;
     int uniformSteps = historySteps; // newest ring steps that all hold the same values
 

@@ -52,10 +52,10 @@ inline float stepForColumn (int column, int span) noexcept
 /** The detection zone around the centre line, and the sensitivity bands inside it. */
 struct Zone
 {
-    float top = 0.0f, bottom = 0.0f;           // zone lines
+    float top = 0.0f, bottom = 0.0f;            // zone lines
     float upperInner = 0.0f, lowerInner = 0.0f; // where each band fades out, towards the centre
     bool showBands = false;
-    int bandAlpha = 0;                          // alpha byte of the bands at the zone lines
+    int bandAlpha = 0; // alpha byte of the bands at the zone lines
 };
 
 inline Zone computeZone (float centreY, float amplitude, float detail, float sensitivity) noexcept

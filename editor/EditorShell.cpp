@@ -72,8 +72,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         setupKnobCaption (this->*column.caption, column.captionText);
     }
 
-    levelingKnob.onClick = [this] (AnimatedKnobSlider& knob)
-    { levelingKnobClicked (knob); };
+    levelingKnob.onClick = [this] (AnimatedKnobSlider& knob) { levelingKnobClicked (knob); };
 
     // Captions first, so a knob lies above its caption where the two overlap.
     for (const auto& column : knobColumns)
@@ -117,8 +116,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
         addChildComponent (*button);
         button->setButtonText (button->getName());
         button->setLookAndFeel (&controlButtonLookAndFeel);
-        button->onClick = [this, h = handler]
-        { (this->*h)(); };
+        button->onClick = [this, h = handler] { (this->*h)(); };
     }
 
     for (int i = 0; i < numBrowserColumns; ++i)
@@ -165,8 +163,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     // The window's first paint draws these; the timer repaints when they move from here.
     shownParameters = readShownParameters();
 
-    loadSampleButton.onClick = [this]
-    { openSampleBrowser(); };
+    loadSampleButton.onClick = [this] { openSampleBrowser(); };
 
     startTimer (8);
 
@@ -242,8 +239,7 @@ void NewProjectAudioProcessorEditor::resized()
     browserBounds = overlayBounds;
     layoutSampleBrowser();
 
-    const auto layoutKnobColumn = [H] (juce::Rectangle<int> column, juce::Label& caption, juce::Slider& knob)
-    {
+    const auto layoutKnobColumn = [H] (juce::Rectangle<int> column, juce::Label& caption, juce::Slider& knob) {
         knob.setBounds (column.getX() + column.getWidth() / 2 - 39, H - 107, 79, 79);
         caption.setBounds (column.getX(), H - 39, column.getWidth(), 24);
     };

@@ -16,7 +16,7 @@ struct LayerGrid
     static constexpr int columns = 12;
     static constexpr int rows = 5;
 
-    float flash[columns * rows]{};
+    float flash[columns * rows] {};
 
     void flashCell (int column, int row) noexcept { flash[column + columns * row] = 1.0f; }
 

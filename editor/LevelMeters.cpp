@@ -138,8 +138,7 @@ void corvane::LevelMeters::paint (juce::Graphics& g, juce::Rectangle<int> bounds
     if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
         return;
 
-    auto drawMeterBar = [&g] (juce::Rectangle<float> bar, const LevelMeter& meter)
-    {
+    auto drawMeterBar = [&g] (juce::Rectangle<float> bar, const LevelMeter& meter) {
         const auto m = meters::scalePosition (meter.shownDb);
 
         // The unlit segments are the bar's body: there is no background of its own.

@@ -1,5 +1,5 @@
-#include "AboutPanel.h"
 #include "MainPagePainting.h"
+#include "AboutPanel.h"
 #include "PluginEditor.h"
 #include "SettingsPanel.h"
 #include "VelocityPanel.h"

@@ -73,8 +73,8 @@ public:
     class SampleBrowserColumnModel : public juce::ListBoxModel
     {
     public:
-        SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerIn, int columnIndexIn)
-            : owner (ownerIn), columnIndex (columnIndexIn) {}
+        SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerIn, int columnIndexIn) :
+            owner (ownerIn), columnIndex (columnIndexIn) {}
         ~SampleBrowserColumnModel() override = default;
 
         int getNumRows() override;
@@ -147,8 +147,8 @@ private:
         building, laying out, animating and closing the window all walk. */
     struct KnobColumn
     {
-        AnimatedKnobSlider NewProjectAudioProcessorEditor::* knob;
-        juce::Label NewProjectAudioProcessorEditor::* caption;
+        AnimatedKnobSlider NewProjectAudioProcessorEditor::*knob;
+        juce::Label NewProjectAudioProcessorEditor::*caption;
         const char* captionText;
         const char* parameterID;
     };
@@ -230,7 +230,7 @@ private:
 
     juce::Label browserTitleLabel, browserPathLabel;
     juce::TextButton browserLoadButton { "LOAD" }, browserCancelButton { "CANCEL" }, browserBackButton { "<" },
-                     browserUpButton { "UP" }, browserHomeButton { "HOME" };
+        browserUpButton { "UP" }, browserHomeButton { "HOME" };
 
     static constexpr int numBrowserColumns = 4;
     std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
@@ -241,7 +241,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, bypassAttachment;
 
     juce::Rectangle<int> detailViewBounds, gridBounds, velocityPanelBounds, settingsPanelBounds, rrModeBox, rrResetBox,
-                         hpfBox, lpfBox, phaseBox, onsetPreviewBox, overlayBounds, meterBounds;
+        hpfBox, lpfBox, phaseBox, onsetPreviewBox, overlayBounds, meterBounds;
 
     using LayerGrid = corvane::LayerGrid;
     static constexpr int gridColumns = LayerGrid::columns;
@@ -286,8 +286,8 @@ private:
     std::shared_ptr<std::atomic<bool>> runningListingCancel;
     std::optional<BrowserRequest> queuedBrowserRequest;
     std::vector<std::pair<juce::File, juce::Array<juce::File>>> browserListingCache; // the folders on show
-    int browserViewSerial = 0; // changes whenever the columns are replaced
-    int pressViewSerial = -1;  // the view on which the latest run of clicks began
+    int browserViewSerial = 0;                                                       // changes whenever the columns are replaced
+    int pressViewSerial = -1;                                                        // the view on which the latest run of clicks began
     struct PendingBrowserChoice
     {
         int column = -1, row = -1, serial = 0, viewSerial = 0;

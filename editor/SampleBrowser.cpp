@@ -62,7 +62,7 @@ juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<
 
     if (samePath (folder, rootFolder()))
     {
-       #if JUCE_LINUX
+#if JUCE_LINUX
         // A disk can be mounted anywhere on Linux, so the root offers every top-level folder
         // that can be read; only names that begin with a dot stay out, as in any folder.
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
@@ -75,7 +75,7 @@ juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<
             if (! NewProjectAudioProcessorEditor::isHiddenFile (child) && entry.isDirectory() && child.hasReadAccess())
                 folders.add (child);
         }
-       #else
+#else
         // The root shows only the usual top-level folders, never its own clutter.
         for (auto* name : { "Applications", "Library", "System", "Users" })
         {
@@ -84,7 +84,7 @@ juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<
             if (child.isDirectory())
                 folders.add (child);
         }
-       #endif
+#endif
     }
     else if (folder.isDirectory()) // the framework's iterator would list "/" for an empty path
     {
@@ -221,14 +221,13 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
     // last when it still exists, else the root, else the home folder.
     browserListingCache.clear();
     const juce::File current (currentDirectory);
-    requestBrowserView ([current]
-                        {
-                            for (const auto& candidate : { current, rootFolder(), homeFolder() })
-                                if (candidate.isDirectory())
-                                    return candidate;
+    requestBrowserView ([current] {
+        for (const auto& candidate : { current, rootFolder(), homeFolder() })
+            if (candidate.isDirectory())
+                return candidate;
 
-                            return juce::File();
-                        },
+        return juce::File();
+    },
                         false);
 
     layoutSampleBrowser();
@@ -342,8 +341,7 @@ void NewProjectAudioProcessorEditor::launchBrowserListing (BrowserRequest reques
     runningListings.fetch_add (1);
 
     const bool launched = juce::Thread::launch (
-        [token, request = std::move (request), previous, held, cancelFlag]
-        {
+        [token, request = std::move (request), previous, held, cancelFlag] {
             auto view = std::make_shared<BrowserView>();
             view->serial = request.serial;
             view->addToHistory = request.addToHistory;
@@ -353,11 +351,10 @@ void NewProjectAudioProcessorEditor::launchBrowserListing (BrowserRequest reques
 
             // Back on the message thread, where the window is also destroyed: a window that
             // has gone leaves its token expired, and the result is dropped.
-            juce::MessageManager::callAsync ([token, view, cancelFlag]
-                                             {
-                                                 if (auto editor = token.lock())
-                                                     (*editor)->browserViewArrived (*view, cancelFlag);
-                                             });
+            juce::MessageManager::callAsync ([token, view, cancelFlag] {
+                if (auto editor = token.lock())
+                    (*editor)->browserViewArrived (*view, cancelFlag);
+            });
         });
 
     if (! launched)
@@ -489,12 +486,11 @@ void NewProjectAudioProcessorEditor::browserSelectionChanged (int column, int ro
 
     // From a press, browserRowClicked acts on it first; from the keys, this message does.
     std::weak_ptr<NewProjectAudioProcessorEditor*> token = browserToken;
-    juce::MessageManager::callAsync ([token, serial = browserChoiceSerial]
-                                     {
-                                         if (auto editor = token.lock())
-                                             if ((*editor)->pendingBrowserChoice.serial == serial)
-                                                 (*editor)->applyPendingBrowserChoice();
-                                     });
+    juce::MessageManager::callAsync ([token, serial = browserChoiceSerial] {
+        if (auto editor = token.lock())
+            if ((*editor)->pendingBrowserChoice.serial == serial)
+                (*editor)->applyPendingBrowserChoice();
+    });
 }
 
 void NewProjectAudioProcessorEditor::applyPendingBrowserChoice()

@@ -53,8 +53,7 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
     const auto hpf = values.hpfHertz;
     const auto lpf = values.lpfHertz;
 
-    auto drawOptionBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& value, bool active)
-    {
+    auto drawOptionBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& value, bool active) {
         drawBoxFrame (g, box, active ? palette::boxActiveOutline : palette::boxOutline);
         const auto titleHeight = juce::jmin (box.getHeight(), 8);
         drawBoxTitle (g, box, title, titleHeight);
@@ -67,8 +66,7 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
     };
 
     auto drawFilterBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& valueText,
-                               float normalisedValue)
-    {
+                               float normalisedValue) {
         drawBoxFrame (g, box, palette::boxOutline);
         const auto bar = mainPage::filterBar (box, normalisedValue);
         const auto filled = bar.filledPart();
@@ -92,8 +90,7 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
         g.restoreState();
     };
 
-    auto drawOnsetPreview = [&g, &values, phase] (juce::Rectangle<int> box)
-    {
+    auto drawOnsetPreview = [&g, &values, phase] (juce::Rectangle<int> box) {
         drawBoxFrame (g, box, palette::boxOutline);
 
         const auto left = box.getX() + 5;

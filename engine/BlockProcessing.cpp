@@ -1,7 +1,7 @@
-#include "ProcessorLayerSet.h"
 #include "ProcessorDetectorStep.h"
-#include "ProcessorVoiceRendering.h"
 #include "ProcessorHistoryStep.h"
+#include "ProcessorLayerSet.h"
+#include "ProcessorVoiceRendering.h"
 
 namespace
 {
@@ -263,7 +263,8 @@ namespace
 /** Counts a block's entry and exit; declared first, so the block's copy of the set goes before the exit. */
 struct BlockEpochScope
 {
-    explicit BlockEpochScope (std::atomic<std::uint64_t>& e) : epoch (e) { epoch.fetch_add (1); }
+    explicit BlockEpochScope (std::atomic<std::uint64_t>& e) :
+        epoch (e) { epoch.fetch_add (1); }
     ~BlockEpochScope() { epoch.fetch_add (1); }
 
     std::atomic<std::uint64_t>& epoch;
@@ -436,8 +437,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         return;
     }
 
-    const auto pass = [&] (int start, int from, int to)
-    {
+    const auto pass = [&] (int start, int from, int to) {
         return numInputs > 1 ? runDetectorPass<2> (context, in, start, from, to)
                              : runDetectorPass<1> (context, in, start, from, to);
     };
@@ -550,8 +550,7 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
            && sameBits (a.noiseFloor, b.noiseFloor) && sameBits (a.minSinceHit, b.minSinceHit)))
         return false;
 
-    const auto settled = [] (const corvane::Biquad& x, const corvane::Biquad& y)
-    {
+    const auto settled = [] (const corvane::Biquad& x, const corvane::Biquad& y) {
         return sameBits (x.s0, y.s0) && sameBits (x.s1, y.s1) && x.s0 == 0.0f && x.s1 == 0.0f;
     };
 
@@ -660,8 +659,7 @@ void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s,
 
 bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept
 {
-    const auto sameRun = [] (const float* a, const float* b, int n)
-    {
+    const auto sameRun = [] (const float* a, const float* b, int n) {
         for (int i = 0; i < n; ++i)
             if (! sameBits (a[i], b[i]))
                 return false;

@@ -1,6 +1,6 @@
+#include "LayerChoice.h"
 #include "ProcessorLayerSet.h"
 #include "ProcessorVoiceRendering.h"
-#include "LayerChoice.h"
 #include "VelocityCurve.h"
 
 namespace
@@ -121,8 +121,7 @@ float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
     const float p = corvane::limit (peak, 0.0f, maxLevelledPeak);
     float result = p;
 
-    const auto moveMemory = [this, p]
-    {
+    const auto moveMemory = [this, p] {
         const float c = p > leveling.level ? levelingRiseRate : levelingFallRate;
         leveling.level = (p - leveling.level) * c + leveling.level;
     };

@@ -142,8 +142,7 @@ public:
             mpg123_replace_reader_handle (d, readFromStream, seekInStream, nullptr),
         };
 
-        if (std::any_of (std::begin (setup), std::end (setup), [] (int result)
-                         { return result != MPG123_OK; }))
+        if (std::any_of (std::begin (setup), std::end (setup), [] (int result) { return result != MPG123_OK; }))
             return false;
 
         if (mpg123_open_handle (d, input) != MPG123_OK)

@@ -7,7 +7,7 @@ using TextToValue = std::function<float (const juce::String&)>;
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const corvane::ParameterSpec& spec)
 {
-    const juce::ParameterID id{ spec.id, 0 };
+    const juce::ParameterID id { spec.id, 0 };
 
     switch (spec.kind)
     {
@@ -33,12 +33,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const corvane::Parame
             auto attributes = juce::AudioParameterFloatAttributes()
                                   .withLabel ({})
                                   .withCategory (juce::AudioProcessorParameter::genericParameter)
-                                  .withStringFromValueFunction (ValueToText ([toText] (float v, int)
-                                                                             { return toText (v); }))
-                                  .withValueFromStringFunction (TextToValue ([fromText] (const juce::String& t)
-                                                                             { return fromText (t); }));
+                                  .withStringFromValueFunction (ValueToText ([toText] (float v, int) { return toText (v); }))
+                                  .withValueFromStringFunction (TextToValue ([fromText] (const juce::String& t) { return fromText (t); }));
 
-            const juce::NormalisableRange<float> range{ spec.start, spec.end, spec.interval, spec.skew, false };
+            const juce::NormalisableRange<float> range { spec.start, spec.end, spec.interval, spec.skew, false };
             return std::make_unique<juce::AudioParameterFloat> (id, spec.name, range, spec.defaultValue, attributes);
         }
     }

@@ -47,12 +47,12 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override; // host thread, no block running
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;          // audio thread
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isMidiEffect() const override;
-    juce::AudioProcessorEditor* createEditor() override;                               // message thread
+    juce::AudioProcessorEditor* createEditor() override; // message thread
     bool hasEditor() const override;
 
     /** Builds the window. The engine links no GUI code: the plug-in's entry point installs the
@@ -64,8 +64,8 @@ public:
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
-    void getStateInformation (juce::MemoryBlock& destData) override;                   // host thread
-    void setStateInformation (const void* data, int sizeInBytes) override;             // host thread
+    void getStateInformation (juce::MemoryBlock& destData) override;       // host thread
+    void setStateInformation (const void* data, int sizeInBytes) override; // host thread
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -64,7 +64,6 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
                                                           float level, const float* filtered, int numInputs,
                                                           int& sinceBefore)
 {
-
     using namespace corvane::detectorConstants;
     const bool warmingUp = d.warmUpCounter > 0;
 

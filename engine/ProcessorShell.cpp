@@ -6,12 +6,11 @@ namespace
 std::atomic<NewProjectAudioProcessor::EditorBuilder> editorBuilder { nullptr };
 }
 
-
-NewProjectAudioProcessor::NewProjectAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::mono(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+NewProjectAudioProcessor::NewProjectAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::mono(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     for (const auto& spec : corvane::parameterTable)
     {

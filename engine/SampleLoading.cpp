@@ -66,14 +66,13 @@ bool isRegularFile (const juce::File& file)
 
 bool someFormatTakesTheName (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f)
-                        { return f->canHandleFile (file); });
+    return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f) { return f->canHandleFile (file); });
 }
 } // namespace
 
 bool NewProjectAudioProcessor::loadSampleFile (const juce::File& file)
 {
-    return loadSampleFiles (juce::Array<juce::File>{ file });
+    return loadSampleFiles (juce::Array<juce::File> { file });
 }
 
 bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& files)

@@ -1,5 +1,5 @@
-#include "ProcessorLayerSet.h"
 #include "OnsetSearch.h"
+#include "ProcessorLayerSet.h"
 
 // Onset localisation for a detected hit: find the steepest recent rise of the transient
 // envelope, walk back to where it started, and measure the peak around that onset in the

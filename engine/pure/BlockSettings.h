@@ -14,8 +14,7 @@ namespace corvane
 /** Every parameter's value as read once per block (raw, in its own units), starting at the defaults. */
 struct RawParameters
 {
-    std::array<float, parameterCount> values = []
-    {
+    std::array<float, parameterCount> values = [] {
         std::array<float, parameterCount> defaults {};
 
         for (const auto& spec : parameterTable)
@@ -47,11 +46,14 @@ inline float thresholdDbForDetail (float detail) noexcept
 {
     float x0 = 0.0f, y0 = -26.0f, slope = 7.0f;
 
+    // One row per segment, kept in columns.
+    // clang-format off
     if (detail <= 0.2f)      { x0 = 0.0f; y0 = -26.0f; slope = 7.0f; }
     else if (detail <= 0.4f) { x0 = 0.2f; y0 = -19.0f; slope = 4.0f; }
     else if (detail <= 0.6f) { x0 = 0.4f; y0 = -15.0f; slope = 1.5f; }
     else if (detail <= 0.8f) { x0 = 0.6f; y0 = -13.5f; slope = -12.4f - -13.5f; }
     else                     { x0 = 0.8f; y0 = -12.4f; slope = -11.6f - -12.4f; }
+    // clang-format on
 
     return y0 + (detail - x0) / 0.2f * slope;
 }
@@ -61,10 +63,13 @@ inline float sensitivityAmountFor (float s) noexcept
 {
     float a;
 
+    // One row per segment, kept in columns.
+    // clang-format off
     if (s <= 0.12f)      a = s * 0.1f;
     else if (s <= 0.25f) a = (s - 0.12f) / 0.13f * 0.268f + 0.012f;
     else if (s <= 0.78f) a = (s - 0.25f) / 0.53f * 0.42f + 0.28f;
     else                 a = (s - 0.78f) / (1.0f - 0.78f) * 0.3f + 0.7f;
+    // clang-format on
 
     return limit (a, 0.0f, 1.0f);
 }

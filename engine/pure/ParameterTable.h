@@ -81,7 +81,7 @@ struct ParameterSpec
     float defaultValue = 0.0f;                                    // own units; the index of a choice, 0 or 1 for a toggle
     juce::String (*toText) (float) = nullptr;                     // continuous only
     float (*fromText) (const juce::String&) = nullptr;            // continuous only
-    std::array<const char*, 3> choices{};                         // choice only
+    std::array<const char*, 3> choices {};                        // choice only
 };
 
 namespace detail::parameterTableNames

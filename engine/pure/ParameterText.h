@@ -88,22 +88,22 @@ inline float readNumber (const juce::String& text)
 
 // Value-to-text and text-to-value pairs, one per unit kind.
 
-inline juce::String percentToText (float value)        { return generalNumber ((double) (value * 100.0f)) + " %"; }
-inline float percentFromText (const juce::String& t)    { return limit (readNumber (t) * 0.01f, 0.0f, 1.0f); }
+inline juce::String percentToText (float value) { return generalNumber ((double) (value * 100.0f)) + " %"; }
+inline float percentFromText (const juce::String& t) { return limit (readNumber (t) * 0.01f, 0.0f, 1.0f); }
 
-inline juce::String millisecondsToText (float value)   { return generalNumber ((double) value) + " ms"; }
+inline juce::String millisecondsToText (float value) { return generalNumber ((double) value) + " ms"; }
 inline float millisecondsFromText (const juce::String& t) { return readNumber (t); }
 
-inline juce::String decibelsToText (float value)       { return oneDecimal ((double) value) + " dB"; }
-inline float decibelsFromText (const juce::String& t)   { return readNumber (t); }
+inline juce::String decibelsToText (float value) { return oneDecimal ((double) value) + " dB"; }
+inline float decibelsFromText (const juce::String& t) { return readNumber (t); }
 
-inline juce::String curveToText (float value)          { return wholeNumber (value * 100.0f); }
-inline float curveFromText (const juce::String& t)      { return limit (readNumber (t) * 0.01f, -1.0f, 1.0f); }
+inline juce::String curveToText (float value) { return wholeNumber (value * 100.0f); }
+inline float curveFromText (const juce::String& t) { return limit (readNumber (t) * 0.01f, -1.0f, 1.0f); }
 
-inline juce::String hertzToText (float value)          { return wholeNumber (value) + "Hz"; }
-inline float hertzFromText (const juce::String& t)      { return limit (readNumber (t), 20.0f, 2000.0f); }
+inline juce::String hertzToText (float value) { return wholeNumber (value) + "Hz"; }
+inline float hertzFromText (const juce::String& t) { return limit (readNumber (t), 20.0f, 2000.0f); }
 
-inline juce::String kilohertzToText (float value)      { return oneDecimal ((double) (value * 0.001f)) + "kHz"; }
+inline juce::String kilohertzToText (float value) { return oneDecimal ((double) (value * 0.001f)) + "kHz"; }
 
 inline float kilohertzFromText (const juce::String& text)
 {

@@ -246,7 +246,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
         return out;
     }
 
-    const detail::ResampleLayout layout{ ratio, n, m };
+    const detail::ResampleLayout layout { ratio, n, m };
 
     if (detail::divisionFreeFormHolds (ratio) && detail::cpuHasAvx2AndFma())
     {
@@ -359,8 +359,7 @@ inline void computeRmsOfEach (const juce::AudioBuffer<float>* const (&buffers)[n
     for (int b = 0; b < numBuffers; ++b)
         c[b].buffer = buffers[b];
 
-    auto anyDone = [&c]
-    {
+    auto anyDone = [&c] {
         for (const auto& cursor : c)
             if (cursor.done())
                 return true;

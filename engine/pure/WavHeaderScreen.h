@@ -21,8 +21,7 @@ inline constexpr unsigned int maxExtensibleWavChannels = 128;
 inline bool wavHeaderIsSafeToRead (juce::InputStream& in)
 {
     const auto chunkId = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
-    const auto isKnownChunk = [&] (int id)
-    {
+    const auto isKnownChunk = [&] (int id) {
         for (const auto* name : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
             if (id == chunkId (name))
                 return true;

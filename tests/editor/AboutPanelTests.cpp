@@ -21,7 +21,11 @@ TEST (AboutPanel, LayoutAtTheEditorsSizePlacesCardRowsAndLogo)
 
 TEST (AboutPanel, ShortAreasShortenRowsFromTheTop)
 {
-    struct Case { R area; int logoH, versionH, descriptionH, developerH; };
+    struct Case
+    {
+        R area;
+        int logoH, versionH, descriptionH, developerH;
+    };
     const Case cases[] = {
         // The inner column is 72 px shorter than the area.
         { { 0, 0, 700, 200 }, 48, 20, 36, 18 },
@@ -29,7 +33,7 @@ TEST (AboutPanel, ShortAreasShortenRowsFromTheTop)
         { { 0, 0, 700, 170 }, 48, 20, 24, 0 },
         { { 0, 0, 700, 120 }, 48, 0, 0, 0 },
         { { 0, 0, 700, 100 }, 28, 0, 0, 0 },
-        { { 0, 0, 20, 20 }, 0, 0, 0, 0 },       // the card clamps to zero size
+        { { 0, 0, 20, 20 }, 0, 0, 0, 0 }, // the card clamps to zero size
     };
 
     for (const auto& c : cases)
@@ -48,11 +52,16 @@ TEST (AboutPanel, LogoIsHalfSizeCentredAndBoundedByTheColumnAndItsBand)
 {
     const R inner (48, 106, 604, 130);
 
-    struct Case { R column; int w, h; R expected; };
+    struct Case
+    {
+        R column;
+        int w, h;
+        R expected;
+    };
     const Case cases[] = {
         { inner, 260, 77, { 285, 107, 130, 38 } },
-        { inner, 1, 1, { 350, 125, 1, 1 } },          // halves of 0 become 1
-        { inner, 100, 200, { 325, 106, 50, 40 } },    // no taller than the 40 px band
+        { inner, 1, 1, { 350, 125, 1, 1 } },                    // halves of 0 become 1
+        { inner, 100, 200, { 325, 106, 50, 40 } },              // no taller than the 40 px band
         { { 48, 106, 50, 130 }, 260, 77, { 48, 107, 50, 38 } }, // no wider than the column
     };
 
@@ -62,7 +71,11 @@ TEST (AboutPanel, LogoIsHalfSizeCentredAndBoundedByTheColumnAndItsBand)
 
 TEST (AboutPanel, ElementsFadeWithThePanel)
 {
-    struct Case { float alpha; int fill, outline, text, developer; };
+    struct Case
+    {
+        float alpha;
+        int fill, outline, text, developer;
+    };
     const Case cases[] = {
         { 1.0f, 46, 115, 242, 217 },
         { 0.5f, 23, 57, 121, 108 },
@@ -96,8 +109,7 @@ TEST (AboutPanel, DrawsNothingWhenTransparentOrEmptyAndTheCardOtherwise)
     auto logo = NewProjectAudioProcessorEditor::loadImageFromMemory (data, size);
     ASSERT_TRUE (logo.isValid());
 
-    const auto paint = [&] (R area, float alpha)
-    {
+    const auto paint = [&] (R area, float alpha) {
         juce::Image image (juce::Image::ARGB, 700, 300, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
@@ -105,8 +117,7 @@ TEST (AboutPanel, DrawsNothingWhenTransparentOrEmptyAndTheCardOtherwise)
         return image;
     };
 
-    const auto untouched = [] (const juce::Image& image)
-    {
+    const auto untouched = [] (const juce::Image& image) {
         for (int y = 0; y < image.getHeight(); y += 3)
             for (int x = 0; x < image.getWidth(); x += 3)
                 if (image.getPixelAt (x, y) != juce::Colours::black)

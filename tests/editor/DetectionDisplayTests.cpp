@@ -11,63 +11,68 @@ namespace dd = corvane::detection;
 
 namespace
 {
-    std::array<float, dd::historySteps> rampRing()
-    {
-        std::array<float, dd::historySteps> ring {};
-        for (int i = 0; i < dd::historySteps; ++i)
-            ring[(size_t) i] = (float) i;
-        return ring;
-    }
-
-    std::vector<dd::MarkerRun> runsOf (const std::array<bool, dd::historySteps>& markers, int writePos)
-    {
-        std::vector<dd::MarkerRun> runs;
-        dd::forEachMarkerRun (markers.data(), writePos, [&] (dd::MarkerRun r) { runs.push_back (r); });
-        return runs;
-    }
-
-    /** Marks display steps [first, stop) of a ring whose oldest entry is at writePos. */
-    void markSteps (bool* markers, int writePos, int first, int stop)
-    {
-        for (int k = first; k < stop; ++k)
-            markers[dd::ringIndex (writePos, k)] = true;
-    }
-
-    /** What the window passes the display: the processor's parameters and rate. */
-    corvane::DetectionDisplay::Settings settingsOf (NewProjectAudioProcessor& processor, float levellingAlpha = 0.0f)
-    {
-        using corvane::ParameterReads;
-        const ParameterReads reads (processor.parameters);
-        return { ParameterReads::raw (reads.detail), ParameterReads::raw (reads.sensitivity),
-                 ParameterReads::raw (reads.retrigger), processor.getSampleRate(), levellingAlpha };
-    }
-
-    juce::Image paintDisplay (const corvane::DetectionDisplay& display, const corvane::DetectionDisplay::Settings& settings,
-                              juce::Rectangle<int> bounds, juce::Colour fill = juce::Colours::magenta)
-    {
-        juce::Image image (juce::Image::ARGB, 720, 160, true);
-        juce::Graphics g (image);
-        g.fillAll (fill);
-        display.paint (g, bounds, settings);
-        return image;
-    }
+std::array<float, dd::historySteps> rampRing()
+{
+    std::array<float, dd::historySteps> ring {};
+    for (int i = 0; i < dd::historySteps; ++i)
+        ring[(size_t) i] = (float) i;
+    return ring;
 }
+
+std::vector<dd::MarkerRun> runsOf (const std::array<bool, dd::historySteps>& markers, int writePos)
+{
+    std::vector<dd::MarkerRun> runs;
+    dd::forEachMarkerRun (markers.data(), writePos, [&] (dd::MarkerRun r) { runs.push_back (r); });
+    return runs;
+}
+
+/** Marks display steps [first, stop) of a ring whose oldest entry is at writePos. */
+void markSteps (bool* markers, int writePos, int first, int stop)
+{
+    for (int k = first; k < stop; ++k)
+        markers[dd::ringIndex (writePos, k)] = true;
+}
+
+/** What the window passes the display: the processor's parameters and rate. */
+corvane::DetectionDisplay::Settings settingsOf (NewProjectAudioProcessor& processor, float levellingAlpha = 0.0f)
+{
+    using corvane::ParameterReads;
+    const ParameterReads reads (processor.parameters);
+    return { ParameterReads::raw (reads.detail), ParameterReads::raw (reads.sensitivity),
+             ParameterReads::raw (reads.retrigger), processor.getSampleRate(), levellingAlpha };
+}
+
+juce::Image paintDisplay (const corvane::DetectionDisplay& display, const corvane::DetectionDisplay::Settings& settings,
+                          juce::Rectangle<int> bounds, juce::Colour fill = juce::Colours::magenta)
+{
+    juce::Image image (juce::Image::ARGB, 720, 160, true);
+    juce::Graphics g (image);
+    g.fillAll (fill);
+    display.paint (g, bounds, settings);
+    return image;
+}
+} // namespace
 
 TEST (DetectionDisplay, RingLookupStartsAtTheWritePositionInterpolatesAndHoldsTheNewestStep)
 {
     const auto ring = rampRing(); // ring[i] == i, so a result names the index it came from
 
-    struct Case { int writePos; float step; float expected; };
+    struct Case
+    {
+        int writePos;
+        float step;
+        float expected;
+    };
     const Case cases[] = {
         { 0, 0.0f, 0.0f },
         { 0, 10.25f, 10.25f },
-        { 1000, 0.0f, 1000.0f },       // the oldest step is at the write position
+        { 1000, 0.0f, 1000.0f }, // the oldest step is at the write position
         { 1000, 23.0f, 1023.0f },
-        { 1000, 24.0f, 0.0f },         // wraps around the end of the ring
-        { 1000, 23.5f, 511.5f },       // blends across the wrap: 1023 + (0 - 1023) * 0.5
-        { 1000, 1023.0f, 999.0f },     // the newest step, just behind the write position
+        { 1000, 24.0f, 0.0f },     // wraps around the end of the ring
+        { 1000, 23.5f, 511.5f },   // blends across the wrap: 1023 + (0 - 1023) * 0.5
+        { 1000, 1023.0f, 999.0f }, // the newest step, just behind the write position
         { 1000, 1022.5f, 998.5f },
-        { 1000, 5000.0f, 999.0f },     // clamped, and never blended into the oldest step
+        { 1000, 5000.0f, 999.0f }, // clamped, and never blended into the oldest step
         { 1000, -3.0f, 1000.0f },
         { 1023, 1023.0f, 1022.0f },
     };
@@ -93,13 +98,19 @@ TEST (DetectionDisplay, ZoneFollowsDetailAndBandsNeedHeightAndSensitivity)
 {
     const float cy = 100.0f, amp = 64.0f; // a power of two keeps detail x amp exact
 
-    struct Case { float detail, sensitivity; float top, bottom; bool bands; int alpha; };
+    struct Case
+    {
+        float detail, sensitivity;
+        float top, bottom;
+        bool bands;
+        int alpha;
+    };
     const Case cases[] = {
         { 0.67f, 0.5f, cy - 0.67f * amp, cy + 0.67f * amp, true, 28 },
         { 1.0f, 1.0f, cy - amp, cy + amp, true, 56 },
-        { 2.0f, 3.0f, cy - amp, cy + amp, true, 56 },           // values outside 0..1 are clamped
-        { 0.0f, 0.5f, cy, cy, false, 28 },                      // lines on the centre line, no bands
-        { 0.5f / amp, 0.5f, cy - 0.5f, cy + 0.5f, false, 28 },  // half a pixel is not enough
+        { 2.0f, 3.0f, cy - amp, cy + amp, true, 56 },          // values outside 0..1 are clamped
+        { 0.0f, 0.5f, cy, cy, false, 28 },                     // lines on the centre line, no bands
+        { 0.5f / amp, 0.5f, cy - 0.5f, cy + 0.5f, false, 28 }, // half a pixel is not enough
         { 0.52f / amp, 0.5f, cy - 0.52f, cy + 0.52f, true, 28 },
         { 0.5f, 0.001f, cy - 0.5f * amp, cy + 0.5f * amp, false, 0 },
         { 0.5f, 0.0011f, cy - 0.5f * amp, cy + 0.5f * amp, true, 0 },
@@ -123,14 +134,19 @@ TEST (DetectionDisplay, ZoneFollowsDetailAndBandsNeedHeightAndSensitivity)
 
 TEST (DetectionDisplay, HoldWidthFollowsRateAndRetriggerTime)
 {
-    struct Case { double rate; float ms; float expected; };
+    struct Case
+    {
+        double rate;
+        float ms;
+        float expected;
+    };
     const Case cases[] = {
         { 44100.0, 25.0f, 2.6157f },
         { 44100.0, 1.0f, 0.1046f },
         { 48000.0, 250.0f, 28.4702f },
-        { 48000.0, 900.0f, 56.9404f },  // limited to 500 ms
-        { 48000.0, 0.0f, 0.11388f },    // at least 1 ms
-        { 0.0, 250.0f, 0.000593f },     // not prepared yet: 1 Hz, no division by zero
+        { 48000.0, 900.0f, 56.9404f }, // limited to 500 ms
+        { 48000.0, 0.0f, 0.11388f },   // at least 1 ms
+        { 0.0, 250.0f, 0.000593f },    // not prepared yet: 1 Hz, no division by zero
     };
 
     for (const auto& c : cases)
@@ -139,14 +155,19 @@ TEST (DetectionDisplay, HoldWidthFollowsRateAndRetriggerTime)
 
 TEST (DetectionDisplay, MarkerRunsAreFoundInDisplayOrder)
 {
-    struct Case { int writePos; std::vector<std::pair<int, int>> marked; std::vector<std::pair<int, int>> runs; };
+    struct Case
+    {
+        int writePos;
+        std::vector<std::pair<int, int>> marked;
+        std::vector<std::pair<int, int>> runs;
+    };
     const Case cases[] = {
         { 0, {}, {} },
         { 0, { { 0, 1 } }, { { 0, 1 } } },
-        { 0, { { 10, 13 }, { 14, 15 } }, { { 10, 13 }, { 14, 15 } } },         // one gap keeps runs apart
-        { 1000, { { 20, 30 } }, { { 20, 30 } } },                              // run across the ring's end
-        { 500, { { 1020, 1024 } }, { { 1020, 1024 } } },                       // reaches the newest step
-        { 0, { { 0, 2 }, { 1022, 1024 } }, { { 0, 2 }, { 1022, 1024 } } },     // newest and oldest never join
+        { 0, { { 10, 13 }, { 14, 15 } }, { { 10, 13 }, { 14, 15 } } },     // one gap keeps runs apart
+        { 1000, { { 20, 30 } }, { { 20, 30 } } },                          // run across the ring's end
+        { 500, { { 1020, 1024 } }, { { 1020, 1024 } } },                   // reaches the newest step
+        { 0, { { 0, 2 }, { 1022, 1024 } }, { { 0, 2 }, { 1022, 1024 } } }, // newest and oldest never join
         { 0, { { 0, 1024 } }, { { 0, 1024 } } },
     };
 
@@ -197,7 +218,10 @@ TEST (DetectionDisplay, HoldWeightsFallFromTheCentreKeepTheLargerAndStopAtTheLas
 
 TEST (DetectionDisplay, EdgeFadeWidthIsBoundedByTwelveAndFortyEightPixels)
 {
-    struct Case { float width, fade; };
+    struct Case
+    {
+        float width, fade;
+    };
     for (auto c : { Case { 1.0f, 12.0f }, Case { 300.0f, 12.0f }, Case { 700.0f, 28.0f },
                     Case { 1200.0f, 48.0f }, Case { 5000.0f, 48.0f } })
         EXPECT_FLOAT_EQ (dd::edgeFadeWidth (c.width), c.fade) << c.width;
@@ -225,7 +249,11 @@ TEST (DetectionDisplay, HitsAreShadedRedForTheHoldOnlyOnceTheRateIsKnown)
     const juce::Rectangle<int> bounds (0, 10, 700, 136);
     const int middleY = 10 + 68 + 20;
 
-    struct Case { bool prepared; bool expectRed; };
+    struct Case
+    {
+        bool prepared;
+        bool expectRed;
+    };
     for (auto c : { Case { true, true }, Case { false, false } })
     {
         SCOPED_TRACE (c.prepared ? "prepared" : "not prepared");
@@ -239,8 +267,7 @@ TEST (DetectionDisplay, HitsAreShadedRedForTheHoldOnlyOnceTheRateIsKnown)
         }
         ASSERT_EQ (processor->getSampleRate(), c.prepared ? 48000.0 : 0.0);
 
-        processor->parameters.getParameter ("retrigger")->setValueNotifyingHost (
-            processor->parameters.getParameterRange ("retrigger").convertTo0to1 (250.0f));
+        processor->parameters.getParameter ("retrigger")->setValueNotifyingHost (processor->parameters.getParameterRange ("retrigger").convertTo0to1 (250.0f));
 
         corvane::DetectionDisplay display;
         std::fill (std::begin (display.envelope), std::end (display.envelope), 1.0f);
@@ -248,8 +275,8 @@ TEST (DetectionDisplay, HitsAreShadedRedForTheHoldOnlyOnceTheRateIsKnown)
         markSteps (display.marker, 700, 511, 512); // centre at column 348.8
 
         const auto image = paintDisplay (display, settingsOf (*processor), bounds);
-        const auto shaded = image.getPixelAt (355, middleY);   // inside the hold, after the marker
-        const auto beyond = image.getPixelAt (400, middleY);   // past the hold
+        const auto shaded = image.getPixelAt (355, middleY); // inside the hold, after the marker
+        const auto beyond = image.getPixelAt (400, middleY); // past the hold
         EXPECT_GT (beyond.getBlue(), beyond.getRed());
         if (c.expectRed)
             EXPECT_GT (shaded.getRed(), shaded.getBlue());

@@ -62,7 +62,7 @@ struct OpenEditor
         editorOwner (h.processor().createEditor()),
         editor (dynamic_cast<Editor&> (*editorOwner)) {}
 
-    corvane::test::ProcessorHarness h{ 48000.0 };
+    corvane::test::ProcessorHarness h { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> editorOwner;
     Editor& editor;
 };
@@ -356,8 +356,7 @@ TEST (EditorShell, KnobsAreCaptionedBelowTurnByDraggingAndOnlyLevelingTakesAClic
 
         // A press released in place is a click; only LEVELING answers it.
         if (knob.onClick != nullptr)
-            knob.onClick = [&clicked, text = texts[i], inner = knob.onClick] (Editor::AnimatedKnobSlider& k)
-            {
+            knob.onClick = [&clicked, text = texts[i], inner = knob.onClick] (Editor::AnimatedKnobSlider& k) {
                 clicked.push_back (text);
                 inner (k);
             };
@@ -376,8 +375,7 @@ TEST (EditorShell, LoadOpensTheBrowserBypassTogglesAndTheStatusShowsTheSampleSet
     auto& e = o.editor;
     const auto buttons = childrenOfType<juce::TextButton> (e);
 
-    const auto find = [&] (const juce::String& text) -> juce::TextButton*
-    {
+    const auto find = [&] (const juce::String& text) -> juce::TextButton* {
         for (auto* b : buttons)
             if (b->getButtonText() == text)
                 return b;

@@ -99,7 +99,7 @@ struct TimerRig
         h.process ({ x });
     }
 
-    ProcessorHarness h{ 48000.0 };
+    ProcessorHarness h { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> owner;
     Editor* e = nullptr;
     RepaintRecorder* recorder = nullptr;
@@ -130,7 +130,7 @@ TEST (EditorTimerMeters, ConstantLevelShowsFifteenTicksThenDipsOnceEverySixteen)
         }
     }
 
-    EXPECT_EQ (dips, (std::vector<int>{ 16, 32, 48, 64 }));
+    EXPECT_EQ (dips, (std::vector<int> { 16, 32, 48, 64 }));
     EXPECT_NEAR (dip, 0.9f, 0.05f);
 }
 
@@ -143,8 +143,8 @@ TEST (EditorTimerMeters, FallStepFollowsTheCurveFromTopToFloor)
         float rate;
     };
 
-    for (const auto c : { Case{ 0.0f, 104.0f }, Case{ -34.0f, 104.0f + 376.0f * corvane::meters::expCurve (0.5f, 3.0f) },
-                          Case{ -67.99f, 480.0f } })
+    for (const auto c : { Case { 0.0f, 104.0f }, Case { -34.0f, 104.0f + 376.0f * corvane::meters::expCurve (0.5f, 3.0f) },
+                          Case { -67.99f, 480.0f } })
     {
         float shown = c.shown, hold = 0.0f;
         corvane::LevelMeter::updateLevel (-68.0f, shown, hold);
@@ -300,7 +300,7 @@ TEST (EditorTimerMeters, BypassDropsBothMetersWithoutHoldButKeepsDraining)
 
     const auto& meters = ed.*A::levelMeters;
 
-    for (auto [meter, before] : { std::pair{ &meters.input, inBefore }, std::pair{ &meters.output, outBefore } })
+    for (auto [meter, before] : { std::pair { &meters.input, inBefore }, std::pair { &meters.output, outBefore } })
     {
         float expected = before, noHold = 0.0f;
         corvane::LevelMeter::updateLevel (-68.0f, expected, noHold);
@@ -471,8 +471,7 @@ TEST (EditorTimerGrid, FlashFadesOverTwentyTicksAndARepeatResetsIt)
     rig.tick();
     EXPECT_EQ (rig.repaints (ed.*A::gridBounds), 0);
 
-    auto hit = [&]
-    {
+    auto hit = [&] {
         rig.h.processor().requestAudition (0, 0);
         rig.feedLevel (0.0f, 1024);
     };
@@ -655,8 +654,7 @@ TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders
     juce::Component* const faded[] = { &(ed.*A::browserTitleLabel), &(ed.*A::browserBackButton),
                                        &(ed.*A::browserUpButton), &(ed.*A::browserHomeButton),
                                        &(ed.*A::browserLoadButton), &(ed.*A::browserCancelButton) };
-    auto expectControls = [&] (bool visible)
-    {
+    auto expectControls = [&] (bool visible) {
         for (auto* c : faded)
         {
             EXPECT_EQ (c->isVisible(), visible) << c->getName();
@@ -675,8 +673,7 @@ TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders
         EXPECT_FALSE ((ed.*A::browserPathLabel).isVisible());
     };
 
-    auto fill = [&]
-    {
+    auto fill = [&] {
         (ed.*A::columnEntries)[0].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
         (ed.*A::columnEntries)[3].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
         (ed.*A::browserHistory).add ("/somewhere");
@@ -911,10 +908,14 @@ TEST (EditorTimerIdle, AChangedValueRepaintsTheRegionThatShowsIt)
         juce::Rectangle<int> Editor::*region;
     };
     const Case cases[] = {
-        { "rrMode", A::settingsPanelBounds },      { "rrReset", A::settingsPanelBounds },
-        { "phaseInvert", A::settingsPanelBounds }, { "inputHPF", A::settingsPanelBounds },
-        { "inputLPF", A::settingsPanelBounds },    { "detail", A::detailViewBounds },
-        { "sensitivity", A::detailViewBounds },    { "retrigger", A::detailViewBounds },
+        { "rrMode", A::settingsPanelBounds },
+        { "rrReset", A::settingsPanelBounds },
+        { "phaseInvert", A::settingsPanelBounds },
+        { "inputHPF", A::settingsPanelBounds },
+        { "inputLPF", A::settingsPanelBounds },
+        { "detail", A::detailViewBounds },
+        { "sensitivity", A::detailViewBounds },
+        { "retrigger", A::detailViewBounds },
         { "velocityCurve", A::gridBounds },
     };
 

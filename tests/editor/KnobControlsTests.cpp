@@ -374,8 +374,7 @@ TEST (ControlButtonLookAndFeel, PhaseButtonDrawsACircleInsteadOfText)
 
 TEST (ControlButtonLookAndFeel, TextIsUpperCasedAndSqueezedToFit)
 {
-    const auto textPath = [] (const juce::String& text, int width)
-    {
+    const auto textPath = [] (const juce::String& text, int width) {
         juce::TextButton button (text);
         button.setSize (width, 24);
         const auto ops = drawButton (button, false, false);
@@ -383,8 +382,7 @@ TEST (ControlButtonLookAndFeel, TextIsUpperCasedAndSqueezedToFit)
     };
 
     // The last glyph, E, fills the top-right corner of the text; an ellipsis would leave it empty.
-    const auto endsWithFullE = [] (const juce::Path& p)
-    {
+    const auto endsWithFullE = [] (const juce::Path& p) {
         const auto b = p.getBounds();
         return p.contains (b.getRight() - 0.6f, b.getY() + 0.5f);
     };
@@ -487,8 +485,7 @@ TEST (AnimatedKnobSlider, ClickFiresOnlyWhileThePressStaysWithinThreePixels)
         Editor::AnimatedKnobSlider knob;
         setUpKnob (knob);
         int fired = 0;
-        knob.onClick = [&] (Editor::AnimatedKnobSlider& k)
-        {
+        knob.onClick = [&] (Editor::AnimatedKnobSlider& k) {
             EXPECT_EQ (&k, &knob);
             ++fired;
         };
@@ -515,16 +512,13 @@ TEST (AnimatedKnobSlider, ClickComesAfterTheSliderEndsItsDragAndBeforeDisarming)
     Editor::AnimatedKnobSlider knob;
     setUpKnob (knob);
     std::vector<juce::String> log;
-    knob.onDragStart = [&]
-    { log.push_back (knob.clickPending ? "start armed" : "start unarmed"); };
-    knob.onDragEnd = [&]
-    { log.push_back ("end"); };
-    knob.onClick = [&] (Editor::AnimatedKnobSlider& k)
-    { log.push_back (k.clickPending ? "click armed" : "click unarmed"); };
+    knob.onDragStart = [&] { log.push_back (knob.clickPending ? "start armed" : "start unarmed"); };
+    knob.onDragEnd = [&] { log.push_back ("end"); };
+    knob.onClick = [&] (Editor::AnimatedKnobSlider& k) { log.push_back (k.clickPending ? "click armed" : "click unarmed"); };
 
     pressDragRelease (knob, { { 1.0f, 0.0f } });
 
-    EXPECT_EQ (log, (std::vector<juce::String>{ "start armed", "end", "click armed" }));
+    EXPECT_EQ (log, (std::vector<juce::String> { "start armed", "end", "click armed" }));
     EXPECT_FALSE (knob.clickPending);
 }
 
@@ -533,8 +527,7 @@ TEST (AnimatedKnobSlider, DoubleClickFiresTwice)
     Editor::AnimatedKnobSlider knob;
     setUpKnob (knob);
     int fired = 0;
-    knob.onClick = [&] (Editor::AnimatedKnobSlider&)
-    { ++fired; };
+    knob.onClick = [&] (Editor::AnimatedKnobSlider&) { ++fired; };
 
     pressDragRelease (knob, {}, 1);
     pressDragRelease (knob, {}, 2);
@@ -547,8 +540,7 @@ TEST (AnimatedKnobSlider, DragsTheValueLikeAPlainSlider)
     juce::Slider plain;
     Editor::AnimatedKnobSlider bare, withClick;
     int fired = 0;
-    withClick.onClick = [&] (Editor::AnimatedKnobSlider&)
-    { ++fired; };
+    withClick.onClick = [&] (Editor::AnimatedKnobSlider&) { ++fired; };
 
     for (juce::Slider* s : { &plain, static_cast<juce::Slider*> (&bare), static_cast<juce::Slider*> (&withClick) })
     {

@@ -14,8 +14,8 @@ namespace
 {
 struct EditorFixture
 {
-    corvane::test::ProcessorHarness harness{ 48000.0 };
-    std::unique_ptr<juce::AudioProcessorEditor> owner{ harness.processor().createEditor() };
+    corvane::test::ProcessorHarness harness { 48000.0 };
+    std::unique_ptr<juce::AudioProcessorEditor> owner { harness.processor().createEditor() };
     NewProjectAudioProcessorEditor& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
 
     juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000)) const
@@ -43,8 +43,8 @@ juce::Point<int> cellCentre (juce::Rectangle<int> grid, int column, int row)
     return { (int) x, (int) y };
 }
 
-const juce::Rectangle<int> gridRect{ 0, 70, 700, 66 };
-const juce::Colour emptyCell{ 0xff06080c };
+const juce::Rectangle<int> gridRect { 0, 70, 700, 66 };
+const juce::Colour emptyCell { 0xff06080c };
 } // namespace
 
 TEST (MainPagePainting, LitBlockIsLayersByFullestLayerClampedToTheGrid)
@@ -82,8 +82,7 @@ TEST (MainPagePainting, ColumnColoursRunFromGoldToRedShapedByTheCurve)
     }
 
     // Green falls from gold to red: a positive curve pushes the middle towards red.
-    const auto green = [] (float curve)
-    { return mp::gridColumnColour (5, 12, curve).getGreen(); };
+    const auto green = [] (float curve) { return mp::gridColumnColour (5, 12, curve).getGreen(); };
     EXPECT_LT (green (1.0f), green (0.0f));
     EXPECT_LT (green (0.0f), green (-1.0f));
 }
@@ -185,7 +184,7 @@ TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
     (f.editor.*A::browserBounds) = {};
     const auto probe = cellCentre (gridRect, 3, 2);
 
-    for (const auto& [fade, expected] : { std::pair{ 0.0f, emptyCell }, std::pair{ 1.0f, juce::Colour (0xff000000) } })
+    for (const auto& [fade, expected] : { std::pair { 0.0f, emptyCell }, std::pair { 1.0f, juce::Colour (0xff000000) } })
     {
         (f.editor.*A::browserAlpha) = fade;
         juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
@@ -205,8 +204,7 @@ TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
     ASSERT_TRUE (f.harness.processor().loadSampleFiles ({ file }));
     ASSERT_EQ (f.harness.processor().getLayerInfo().numLayers, 1);
 
-    auto paintGrid = [&f] (int flashIndex, float flash)
-    {
+    auto paintGrid = [&f] (int flashIndex, float flash) {
         std::fill (std::begin ((f.editor.*A::layerGrid).flash), std::end ((f.editor.*A::layerGrid).flash), 0.0f);
         (f.editor.*A::layerGrid).flash[flashIndex] = flash;
         auto image = f.blankImage();
@@ -242,7 +240,7 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
         float hertz;
         bool litAt15, litAt85;
     };
-    for (const auto& c : { Case{ 20.0f, false, false }, Case{ 200.0f, true, false }, Case{ 2000.0f, true, true } })
+    for (const auto& c : { Case { 20.0f, false, false }, Case { 200.0f, true, false }, Case { 2000.0f, true, true } })
     {
         f.harness.setParameter ("inputHPF", c.hertz);
         auto image = f.blankImage();
@@ -250,8 +248,7 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
             juce::Graphics g (image);
             (f.editor.*A::drawSettingsPanel) (g, { 353, 76, 341, 54 });
         }
-        const auto isLit = [&] (float fraction)
-        { return image.getPixelAt (bar.getX() + juce::roundToInt (fraction * (float) bar.getWidth()), bar.getY()).getBlue() > 80; };
+        const auto isLit = [&] (float fraction) { return image.getPixelAt (bar.getX() + juce::roundToInt (fraction * (float) bar.getWidth()), bar.getY()).getBlue() > 80; };
 
         EXPECT_EQ (isLit (0.15f), c.litAt15) << c.hertz;
         EXPECT_EQ (isLit (0.85f), c.litAt85) << c.hertz;
@@ -266,8 +263,8 @@ TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
     std::fill (std::begin (f.editor.*A::onsetPreview), std::end (f.editor.*A::onsetPreview), 1.0f);
     const int centreX = box.getCentreX();
 
-    for (const auto& [count, phase, upper, lower] : { std::tuple{ 256, 0.0f, true, false }, std::tuple{ 256, 1.0f, false, true },
-                                                      std::tuple{ 0, 0.0f, false, false } })
+    for (const auto& [count, phase, upper, lower] : { std::tuple { 256, 0.0f, true, false }, std::tuple { 256, 1.0f, false, true },
+                                                      std::tuple { 0, 0.0f, false, false } })
     {
         (f.editor.*A::onsetPreviewCount) = count;
         f.harness.setParameter ("phaseInvert", phase);

@@ -122,9 +122,9 @@ protected:
     }
 
     ProcessorHarness h;
-    std::unique_ptr<juce::AudioProcessorEditor> owner{ h.processor().createEditor() };
+    std::unique_ptr<juce::AudioProcessorEditor> owner { h.processor().createEditor() };
     E& editor = dynamic_cast<E&> (*owner);
-    HostLog log{ h.processor() };
+    HostLog log { h.processor() };
 };
 
 //==============================================================================
@@ -152,7 +152,7 @@ TEST_F (MouseTest, SettingsBoxHitTestUsesHalfOpenRectanglesInBoxOrder)
 
     for (const auto& c : cases)
     {
-        juce::Rectangle<int> found{ 1, 2, 3, 4 };
+        juce::Rectangle<int> found { 1, 2, 3, 4 };
         const bool hit = (editor.*A::findSettingsBoxAt) ({ c.x, c.y }, found);
         EXPECT_EQ (hit, c.box != nullptr) << c.x << "," << c.y;
 
@@ -240,7 +240,7 @@ TEST_F (MouseTest, FilterPressSetsTheCutoffAndTheDragGestureLastsUntilRelease)
         press (c.boxX + c.pressOffset, 117.0f);
         EXPECT_EQ (editor.*A::filterDrag, c.expectedDrag) << c.id;
         EXPECT_NEAR (param (c.id).getValue(), c.pressValue, 1.0e-5f) << c.id;
-        EXPECT_EQ (log.take(), (Log{ juce::String ("begin ") + c.id, juce::String ("set ") + c.id })) << c.id;
+        EXPECT_EQ (log.take(), (Log { juce::String ("begin ") + c.id, juce::String ("set ") + c.id })) << c.id;
 
         for (const auto& [offset, expected] : c.drags)
         {
@@ -252,7 +252,7 @@ TEST_F (MouseTest, FilterPressSetsTheCutoffAndTheDragGestureLastsUntilRelease)
             EXPECT_EQ (e, juce::String ("set ") + c.id) << "drags set the value and nothing else";
 
         release (0.0f, 0.0f);
-        EXPECT_EQ (log.take(), (Log{ juce::String ("end ") + c.id }));
+        EXPECT_EQ (log.take(), (Log { juce::String ("end ") + c.id }));
         EXPECT_EQ (editor.*A::filterDrag, 0);
 
         // After the release, a drag is nobody's.
@@ -297,7 +297,7 @@ TEST_F (MouseTest, VelocityDragMapsHeightToCurveAndClampsOutsideThePanel)
     press (230.0f, 76.0f);
     EXPECT_TRUE (editor.*A::velocityDrag);
     EXPECT_EQ (value ("velocityCurve"), 1.0f);
-    EXPECT_EQ (log.take(), (Log{ "begin velocityCurve", "set velocityCurve" }));
+    EXPECT_EQ (log.take(), (Log { "begin velocityCurve", "set velocityCurve" }));
 
     const struct
     {
@@ -322,7 +322,7 @@ TEST_F (MouseTest, VelocityDragMapsHeightToCurveAndClampsOutsideThePanel)
 
     release (0.0f, 0.0f);
     EXPECT_FALSE (editor.*A::velocityDrag);
-    EXPECT_EQ (log.take(), (Log{ "end velocityCurve" }));
+    EXPECT_EQ (log.take(), (Log { "end velocityCurve" }));
 
     // A panel with no height ignores the mouse.
     editor.*A::velocityPanelBounds = { 223, 76, 120, 0 };
@@ -338,7 +338,7 @@ TEST_F (MouseTest, VelocityDoubleClickResetsTheCurveInAGestureOfItsOwn)
     press (260.0f, 120.0f);
     release (260.0f, 120.0f);
     ASSERT_LT (value ("velocityCurve"), -0.5f);
-    EXPECT_EQ (log.take(), (Log{ "begin velocityCurve", "set velocityCurve", "end velocityCurve" }));
+    EXPECT_EQ (log.take(), (Log { "begin velocityCurve", "set velocityCurve", "end velocityCurve" }));
 
     press (260.0f, 120.0f, 2);
     EXPECT_EQ (value ("velocityCurve"), 0.0f);
@@ -404,11 +404,11 @@ TEST_F (MouseTest, GridPressAuditionsTheSampleItsCellStandsForAndLightsIt)
         std::vector<Press> presses;
     } cases[] = {
         { {}, { { 0, 0, std::nullopt } } },
-        { { 2, 2, 2 }, { { 2, 1, std::pair{ 2, 1 } }, { 0, 0, std::pair{ 0, 0 } }, { 1, 1, std::pair{ 1, 1 } }, { 3, 0, std::nullopt }, { 0, 2, std::nullopt }, { 11, 4, std::nullopt } } },
+        { { 2, 2, 2 }, { { 2, 1, std::pair { 2, 1 } }, { 0, 0, std::pair { 0, 0 } }, { 1, 1, std::pair { 1, 1 } }, { 3, 0, std::nullopt }, { 0, 2, std::nullopt }, { 11, 4, std::nullopt } } },
         // 40 layers spread over 12 columns: column 5 is roundToInt (5 / 11 * 39) = 18.
-        { std::vector<int> (40, 1), { { 11, 0, std::pair{ 39, 0 } }, { 5, 0, std::pair{ 18, 0 } }, { 1, 0, std::pair{ 4, 0 } }, { 5, 1, std::nullopt } } },
+        { std::vector<int> (40, 1), { { 11, 0, std::pair { 39, 0 } }, { 5, 0, std::pair { 18, 0 } }, { 1, 0, std::pair { 4, 0 } }, { 5, 1, std::nullopt } } },
         // One layer of 7 samples over 5 rows; 1/4 x 6 = 1.5 and 3/4 x 6 = 4.5 round to even.
-        { { 7 }, { { 0, 1, std::pair{ 0, 2 } }, { 0, 3, std::pair{ 0, 4 } }, { 0, 4, std::pair{ 0, 6 } }, { 1, 0, std::nullopt } } },
+        { { 7 }, { { 0, 1, std::pair { 0, 2 } }, { 0, 3, std::pair { 0, 4 } }, { 0, 4, std::pair { 0, 6 } }, { 1, 0, std::nullopt } } },
     };
 
     const auto geometry = E::computeGridGeometry (editor.*A::gridBounds);
@@ -553,7 +553,7 @@ TEST_F (MouseTest, PressesOnTheDetectionDisplayAndOnsetPreviewDoNothing)
     ASSERT_TRUE (h.processor().loadSampleFiles (writeTaggedSet (folder, { 1 })));
     const auto before = allValues();
 
-    for (auto p : { juce::Point<float>{ 350.0f, 200.0f }, juce::Point<float>{ 640.0f, 117.0f }, juce::Point<float>{ 348.0f, 100.0f } })
+    for (auto p : { juce::Point<float> { 350.0f, 200.0f }, juce::Point<float> { 640.0f, 117.0f }, juce::Point<float> { 348.0f, 100.0f } })
     {
         press (p.x, p.y);
         drag (p.x + 5.0f, p.y + 5.0f);
@@ -619,11 +619,10 @@ TEST (MouseGestures, ClosingTheWindowMidDragEndsEveryGestureItBeganExactlyOnce)
         ProcessorHarness h;
         std::unique_ptr<juce::AudioProcessorEditor> owner (h.processor().createEditor());
         auto& editor = dynamic_cast<E&> (*owner);
-        HostLog log{ h.processor() };
+        HostLog log { h.processor() };
 
         const auto now = juce::Time::getCurrentTime();
-        const auto at = [&] (juce::Component& target, float x, float y)
-        {
+        const auto at = [&] (juce::Component& target, float x, float y) {
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,

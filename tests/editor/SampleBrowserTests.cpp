@@ -15,9 +15,9 @@ namespace
 class SampleBrowser : public ::testing::Test
 {
 protected:
-    SampleBrowser()
-        : window (harness.processor().createEditor()),
-          ed (dynamic_cast<E&> (*window))
+    SampleBrowser() :
+        window (harness.processor().createEditor()),
+        ed (dynamic_cast<E&> (*window))
     {
         // The columns are normally built with the window; build them here when they are not,
         // so the browser is tested with real lists whatever state the rest of the window is in.
@@ -129,11 +129,22 @@ TEST (SampleBrowserFiles, OffersOnlyExistingFilesWithTheFiveAudioExtensions)
 {
     corvane::test::TempFolder t;
 
-    struct Case { const char* name; bool isFolder; bool expected; };
+    struct Case
+    {
+        const char* name;
+        bool isFolder;
+        bool expected;
+    };
     const Case cases[] = {
-        { "a.wav", false, true },  { "B.WAV", false, true },  { "c.aif", false, true },
-        { "d.AIFF", false, true }, { "e.flac", false, true }, { "f.Mp3", false, true },
-        { "g.ogg", false, false }, { "h.wav.txt", false, false }, { "wav", false, false },
+        { "a.wav", false, true },
+        { "B.WAV", false, true },
+        { "c.aif", false, true },
+        { "d.AIFF", false, true },
+        { "e.flac", false, true },
+        { "f.Mp3", false, true },
+        { "g.ogg", false, false },
+        { "h.wav.txt", false, false },
+        { "wav", false, false },
         { "dir.wav", true, false },
     };
 
@@ -203,7 +214,7 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
     go (juce::File ("/"));
     EXPECT_EQ (current(), "/");
 
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // A disk can be mounted anywhere on Linux: every readable top-level folder is offered
     // (names with a leading dot stay hidden, as everywhere), in the column's usual order.
     juce::StringArray readable;
@@ -231,12 +242,12 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
         EXPECT_TRUE (list (0).isRowSelected (selected (0)));
         go (juce::File ("/"));
     }
-   #else
+#else
     const juce::StringArray topLevel ("Applications", "Library", "System", "Users");
 
     for (auto& f : entries (0))
         EXPECT_TRUE (topLevel.contains (f.getFileName()));
-   #endif
+#endif
 
     for (int c = 1; c < 4; ++c)
     {
@@ -415,7 +426,11 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     const auto before = (ed.*A::statusLabel).getText();
     harness.processor().setLastDirectory (juce::File());
 
-    struct Case { juce::File chosen; bool deleteFirst; };
+    struct Case
+    {
+        juce::File chosen;
+        bool deleteFirst;
+    };
     const Case failing[] = { { broken, false }, { doomed, true }, { juce::File(), false } };
 
     for (auto& c : failing)
@@ -560,11 +575,17 @@ TEST_F (SampleBrowser, PaintsOnlyExistingRowsAndFillsTheSelectedOne)
     emptyFile ("paint/k.wav");
     go (dir);
 
-    struct Case { int column; int row; bool isSelected; juce::uint8 alpha; };
+    struct Case
+    {
+        int column;
+        int row;
+        bool isSelected;
+        juce::uint8 alpha;
+    };
     const Case cases[] = {
-        { 3, 0, true, 0x3a },   // selection fill, away from the text
-        { 3, 0, false, 0 },     // no background of its own
-        { 3, 1, true, 0 },      // past the last row
+        { 3, 0, true, 0x3a }, // selection fill, away from the text
+        { 3, 0, false, 0 },   // no background of its own
+        { 3, 1, true, 0 },    // past the last row
         { 3, -1, true, 0 },
         { 4, 0, true, 0 },
     };
@@ -621,9 +642,13 @@ TEST_F (SampleBrowserPresses, DoubleClickOnAFolderOnlyWalksIntoItWhateverTheSeco
 {
     // The temp folder is deep enough that walking into a folder of the last column shifts the
     // columns: the second click lands on the first row of the new listing.
-    struct Case { const char* firstRowOfTarget; bool isFolder; bool listedBetweenClicks; };
-    const Case cases[] = { { "x.wav", false, true }, { "x.wav", false, false },
-                           { "inner", true, true },  { "inner", true, false } };
+    struct Case
+    {
+        const char* firstRowOfTarget;
+        bool isFolder;
+        bool listedBetweenClicks;
+    };
+    const Case cases[] = { { "x.wav", false, true }, { "x.wav", false, false }, { "inner", true, true }, { "inner", true, false } };
 
     for (const auto& c : cases)
     {

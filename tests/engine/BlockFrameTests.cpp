@@ -212,8 +212,7 @@ TEST (BlockFrame, InputFiltersRedesignOnlyForMovesAboveHalfAHertz)
         auto kept = playingDry (44100.0);
         const auto x = noise (3 * 512, 17);
 
-        auto runBlock = [&x] (ProcessorHarness& h, int index)
-        {
+        auto runBlock = [&x] (ProcessorHarness& h, int index) {
             auto buffer = bufferOf (x, index * 512, 512);
             std::size_t allocations = 0;
             {

@@ -65,7 +65,7 @@ HitHistoryFrame auditionFrame (ProcessorHarness& h, int layer, int sample)
     runBlock (h, frameSamples);
     const auto frames = drain (h.processor());
     EXPECT_EQ (frames.size(), 1u);
-    return frames.empty() ? HitHistoryFrame{} : frames.back();
+    return frames.empty() ? HitHistoryFrame {} : frames.back();
 }
 } // namespace
 
@@ -171,8 +171,7 @@ TEST (EditorFeeds, FullRingDropsTheOldestFrame)
     ProcessorHarness reference;
     std::vector<HitHistoryFrame> all;
 
-    const auto runFrame = [&] (int k)
-    {
+    const auto runFrame = [&] (int k) {
         const float amplitude = 0.001f * (float) (1 + k % 500);
         runBlock (unread, frameSamples, amplitude);
         runBlock (reference, frameSamples, amplitude);
@@ -249,7 +248,7 @@ TEST (EditorFeeds, MeterLevelsAreClampedTo1Point5)
 TEST (EditorFeeds, OnsetPreviewCopiesUpToTheMaximumOnceASampleIsLoaded)
 {
     ProcessorHarness h;
-    float points[300]{};
+    float points[300] {};
     EXPECT_EQ (h.processor().copyOnsetPreview (points, 100), 0);
 
     TempFolder folder;
@@ -257,7 +256,7 @@ TEST (EditorFeeds, OnsetPreviewCopiesUpToTheMaximumOnceASampleIsLoaded)
     ASSERT_TRUE (corvane::test::writeAudioFile (hit, corvane::test::drumSampleBuffer (1, 4800, 0.8f, 48000.0), 48000.0));
     ASSERT_TRUE (h.processor().loadSampleFile (hit));
 
-    float all[300]{};
+    float all[300] {};
     EXPECT_EQ (h.processor().copyOnsetPreview (all, 300), 256);
     EXPECT_EQ (h.processor().copyOnsetPreview (points, 100), 100);
     EXPECT_TRUE (std::equal (points, points + 100, all));
@@ -302,21 +301,17 @@ TEST (EditorFeeds, PendingAuditionIsDroppedByPrepareTransportBypassAndPublish)
     };
 
     const Case cases[] = {
-        { "prepare", [] (ProcessorHarness& h, const auto&)
-          { h.prepare (48000.0); } },
-        { "transport start", [] (ProcessorHarness& h, const auto&)
-          {
-              h.playHead().playing = true;
-              runBlock (h, frameSamples);
-          } },
-        { "bypassed block", [] (ProcessorHarness& h, const auto&)
-          {
-              h.setParameter ("bypass", 1.0f);
-              runBlock (h, 64);
-              h.setParameter ("bypass", 0.0f);
-          } },
-        { "publish", [] (ProcessorHarness& h, const auto& files)
-          { ASSERT_TRUE (h.processor().loadSampleFiles (files)); } },
+        { "prepare", [] (ProcessorHarness& h, const auto&) { h.prepare (48000.0); } },
+        { "transport start", [] (ProcessorHarness& h, const auto&) {
+             h.playHead().playing = true;
+             runBlock (h, frameSamples);
+         } },
+        { "bypassed block", [] (ProcessorHarness& h, const auto&) {
+             h.setParameter ("bypass", 1.0f);
+             runBlock (h, 64);
+             h.setParameter ("bypass", 0.0f);
+         } },
+        { "publish", [] (ProcessorHarness& h, const auto& files) { ASSERT_TRUE (h.processor().loadSampleFiles (files)); } },
     };
 
     TempFolder folder;

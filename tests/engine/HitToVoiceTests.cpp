@@ -189,7 +189,7 @@ TEST (HitToVoice, CycleModePlaysTheLayersSamplesInTurn)
     ASSERT_TRUE (h.processor().loadSampleFiles (roundRobinLayer (folder, 3)));
 
     const auto log = run (h, kicks (std::vector<float> (7, 0.6f)));
-    EXPECT_EQ (sampleSequence (log), (std::vector<int>{ 0, 1, 2, 0, 1, 2, 0 }));
+    EXPECT_EQ (sampleSequence (log), (std::vector<int> { 0, 1, 2, 0, 1, 2, 0 }));
     EXPECT_EQ (h.processor().getRoundRobinCounter (0), 7);
     EXPECT_EQ (h.processor().getRoundRobinLast (0), 0);
 }
@@ -237,7 +237,7 @@ TEST (HitToVoice, RoundRobinRestartsOnlyOnTheResetsItsModeAllows)
         h.playHead().timeInSamples = 0;
 
         const auto before = run (h, kicks ({ 0.6f, 0.6f }));
-        ASSERT_EQ (sampleSequence (before), (std::vector<int>{ 0, 1 }));
+        ASSERT_EQ (sampleSequence (before), (std::vector<int> { 0, 1 }));
 
         switch (c.event)
         {
@@ -292,16 +292,14 @@ TEST (HitToVoice, ThresholdTimeoutResetsExactlyAfterPoint45SecondsWithoutAVoice)
 
 TEST (HitToVoice, RandomModesDrawFromXorshiftAndNoRepeatNeverRepeats)
 {
-    const auto xorshift = [] (std::uint32_t& s)
-    {
+    const auto xorshift = [] (std::uint32_t& s) {
         s ^= s << 13;
         s ^= s >> 17;
         s ^= s << 5;
         return s;
     };
 
-    const auto pick = [&] (std::uint32_t& s, int n)
-    { return (int) (((std::uint64_t) n * xorshift (s)) >> 32); };
+    const auto pick = [&] (std::uint32_t& s, int n) { return (int) (((std::uint64_t) n * xorshift (s)) >> 32); };
 
     struct Case
     {

@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
-#include "ProcessorLayerSet.h"
 #include "ProcessorHarness.h"
+#include "ProcessorLayerSet.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,7 @@ TEST (HostileInput, ANaNParameterValueFromAStatePlaysAsThatParametersDefault)
     for (int k = 0; k < 6; ++k)
         corvane::test::addNoiseBurst (input, 2000 + k * 7000, 0.3f + 0.1f * (float) k, 0.03f, 48000.0);
 
-    const auto render = [&] (const juce::MemoryBlock* state)
-    {
+    const auto render = [&] (const juce::MemoryBlock* state) {
         ProcessorHarness h;
 
         if (state != nullptr)
@@ -162,8 +161,7 @@ TEST (HostileInput, ANaNParameterValueFromAStatePlaysAsThatParametersDefault)
 
 TEST (HostileInput, StatesTheParserCannotSafelyReadChangeNothing)
 {
-    const auto document = [] (const juce::String& inner)
-    {
+    const auto document = [] (const juce::String& inner) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS><PARAM id=\"sensitivity\" value=\"0.25\"/>" + inner + "</PARAMETERS>";
     };
 
@@ -314,7 +312,7 @@ TEST (HostileInput, AnUncompressedFileWithFramesWiderThanTheReadersBufferIsRefus
     };
 
     const Case cases[] = {
-        { false, 2880, 16, true },  // exactly the buffer
+        { false, 2880, 16, true }, // exactly the buffer
         { false, 2881, 16, false },
         { false, 4130, 16, false },
         { false, 1921, 24, false },
@@ -371,9 +369,13 @@ TEST (HostileInput, AnExtensibleWavWithMoreChannelsThanTheReaderCanNameIsRefused
 {
     // Beyond 128 unnamed channels the framework's reader overruns its channel-type range while
     // building the layout. Taken from a fuzzer find.
-    struct Case { std::uint16_t channels; std::uint32_t mask; bool loads; };
-    const Case cases[] = { { 2, 0x3, true }, { 6, 0x3f, true }, { 128, 0, true },
-                           { 129, 0, false }, { 200, 0x3, false }, { 0xffff, 0, false } };
+    struct Case
+    {
+        std::uint16_t channels;
+        std::uint32_t mask;
+        bool loads;
+    };
+    const Case cases[] = { { 2, 0x3, true }, { 6, 0x3f, true }, { 128, 0, true }, { 129, 0, false }, { 200, 0x3, false }, { 0xffff, 0, false } };
 
     corvane::test::TempFolder folder;
     ProcessorHarness h (44100.0);
@@ -409,7 +411,13 @@ TEST (HostileInput, AWavWhoseMetadataChunkClaimsMoreThanTheFileHoldsIsRefused)
     // The framework's reader allocates and walks a metadata chunk at its claimed length: a few
     // bytes claiming gigabytes took minutes (the "smpl" and "cue " cases come from fuzzer finds),
     // and a "LIST" chunk running past the end of the file never returned.
-    struct Case { const char* id; std::uint32_t claimed; std::uint32_t present; bool loads; };
+    struct Case
+    {
+        const char* id;
+        std::uint32_t claimed;
+        std::uint32_t present;
+        bool loads;
+    };
     const Case cases[] = { { "smpl", 36, 36, true },
                            { "smpl", 1886221356u, 36, false },
                            { "cue ", 234881076u, 28, false },
@@ -460,7 +468,8 @@ std::vector<float> drumTrack (double rate, double seconds)
 /** A processor at the rate with a drum sample loaded (a sample of its own rate, so no resampling). */
 struct LoadedHarness
 {
-    explicit LoadedHarness (double rate, int inputs = 1) : harness (rate, inputs)
+    explicit LoadedHarness (double rate, int inputs = 1) :
+        harness (rate, inputs)
     {
         sample = folder.file ("hit.wav");
         EXPECT_TRUE (corvane::test::writeAudioFile (sample, corvane::test::drumSampleBuffer (1, (int) (rate * 0.05), 0.8f, rate), rate));
@@ -494,7 +503,12 @@ TEST (HostileInput, LowSampleRatesKeepTheOutputFiniteAndTheDetectorWorking)
     // above the Nyquist frequency.
     const double rates[] = { 4000.0, 11025.0, 22050.0, 24000.0, 32000.0, 38000.0, 40000.0 };
 
-    struct Settings { const char* name; float highPass, lowPass; bool bandOpen; };
+    struct Settings
+    {
+        const char* name;
+        float highPass, lowPass;
+        bool bandOpen;
+    };
     const Settings settings[] = { { "defaults", 20.0f, 20000.0f, true },
                                   { "highest high-pass", 2000.0f, 20000.0f, true },
                                   { "closed band", 2000.0f, 1000.0f, false } };
@@ -535,7 +549,14 @@ TEST (HostileInput, ANonFiniteInputSamplePlaysAsSilenceAndTheInstanceKeepsWorkin
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float badValues[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, std::numeric_limits<float>::max(), -1.0e35f };
 
-    struct Where { const char* name; int inputs; int channel; int at; int count; };
+    struct Where
+    {
+        const char* name;
+        int inputs;
+        int channel;
+        int at;
+        int count;
+    };
     const Where places[] = {
         { "mono, between hits", 1, 0, 4000, 1 },
         { "mono, inside a hit", 1, 0, 2400 + 30, 1 },
@@ -574,8 +595,7 @@ TEST (HostileInput, BypassPassesANonFiniteSampleThroughAndTheEngineResumesUntouc
     const auto track = drumTrack (48000.0, 1.0);
     constexpr int block = 512, bypassedBlock = 10, badAt = bypassedBlock * block + 100;
 
-    const auto run = [&] (float valueAtBadSample)
-    {
+    const auto run = [&] (float valueAtBadSample) {
         LoadedHarness loaded (48000.0);
         auto& h = loaded.harness;
         std::vector<float> out;
@@ -700,4 +720,3 @@ TEST (HostileInput, ANaNParameterValueFromAStateBecomesTheDefaultForHostTextAndT
         }
     }
 }
-

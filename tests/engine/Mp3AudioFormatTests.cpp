@@ -1,7 +1,7 @@
 #include "AudioFiles.h"
-#include "ProcessorLayerSet.h"
 #include "Mp3AudioFormat.h"
 #include "ProcessorHarness.h"
+#include "ProcessorLayerSet.h"
 
 #include <gtest/gtest.h>
 
@@ -246,20 +246,17 @@ TEST_F (Mp3Decoding, DamagedOrHostileFilesAreRefusedOrDecodeNoMoreThanTheFramesT
     for (size_t i = 0; i < garbage.getSize(); ++i)
         garbage[i] = (char) (rng() & 0xff);
 
-    const auto withBytes = [&] (const void* data, size_t size, auto&& change)
-    {
+    const auto withBytes = [&] (const void* data, size_t size, auto&& change) {
         juce::MemoryBlock block (data, size);
         change (block);
         return block;
     };
-    const auto at = [] (const juce::MemoryBlock& block, const char* tag)
-    {
+    const auto at = [] (const juce::MemoryBlock& block, const char* tag) {
         const auto* begin = static_cast<const char*> (block.getData());
         const auto* end = begin + block.getSize();
         return (size_t) (std::search (begin, end, tag, tag + std::strlen (tag)) - begin);
     };
-    const auto id3v2Claiming = [] (int size)
-    {
+    const auto id3v2Claiming = [] (int size) {
         const char header[] = { 'I', 'D', '3', 4, 0, 0, (char) ((size >> 21) & 0x7f), (char) ((size >> 14) & 0x7f),
                                 (char) ((size >> 7) & 0x7f), (char) (size & 0x7f) };
         return juce::MemoryBlock (header, sizeof (header));
@@ -318,12 +315,10 @@ TEST_F (Mp3Decoding, DamagedOrHostileFilesAreRefusedOrDecodeNoMoreThanTheFramesT
         { "a small ID3v2 tag first", tagged, Expect::sameAsClean },
         { "an ID3v2 tag larger than the file", hugeTag, Expect::refused },
         { "a Xing header claiming 2^31 frames",
-          withBytes (goodBytes.getData(), goodBytes.getSize(), [&] (juce::MemoryBlock& b)
-                     { b.copyFrom ("\x7f\xff\xff\xff\xff\xff\xff\xff", (int) xing + 8, 8); }),
+          withBytes (goodBytes.getData(), goodBytes.getSize(), [&] (juce::MemoryBlock& b) { b.copyFrom ("\x7f\xff\xff\xff\xff\xff\xff\xff", (int) xing + 8, 8); }),
           Expect::boundedBy, untrimmedFrames },
         { "a LAME tag claiming the largest delay and padding",
-          withBytes (goodBytes.getData(), goodBytes.getSize(), [&] (juce::MemoryBlock& b)
-                     { b.copyFrom ("\xff\xff\xff", (int) lameTag + 21, 3); }),
+          withBytes (goodBytes.getData(), goodBytes.getSize(), [&] (juce::MemoryBlock& b) { b.copyFrom ("\xff\xff\xff", (int) lameTag + 21, 3); }),
           Expect::boundedBy, untrimmedFrames },
         { "a WAV file named .mp3", bytesOf (wav), Expect::refused },
         { "a FLAC file named .mp3", bytesOf (flac), Expect::refused },

@@ -17,7 +17,7 @@ struct ParameterCase
     const char* name;
     Type type;
     float start, end, interval, skew; // floats only
-    float defaultValue; // own units; index for a choice, 0/1 for a bool
+    float defaultValue;               // own units; index for a choice, 0/1 for a bool
     const char* defaultText;
     const char* typedText; // read back through the parameter, limited to its range
     float typedValue;

@@ -63,7 +63,7 @@ TEST (RealTimeSafety, SteadyStateBlocksNeverAllocateAndOnlyAFilterRedesignDoes)
         bursts.push_back ({ ms (10) + k * ms (24), 0.45f + 0.05f * (float) (k % 11) });
 
     const auto mono = burstTrain (ms (4000), bursts, HitShape::kick, 0.006);
-    const Signal input{ mono, mono };
+    const Signal input { mono, mono };
     const int blocks = (int) mono.size() / blockSize;
     juce::AudioBuffer<float> buffer (2, blockSize);
 
@@ -162,8 +162,7 @@ TEST (RealTimeSafety, ReplacedSampleSetsAreNeverFreedInsideABlock)
     std::size_t allocations = 0, frees = 0;
     int measured = 0, mostVoices = 0;
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
 
         for (int b = 0; ! stop.load(); ++b)
@@ -188,8 +187,7 @@ TEST (RealTimeSafety, ReplacedSampleSetsAreNeverFreedInsideABlock)
         }
     });
 
-    const auto waitForBlocks = [&] (int count)
-    {
+    const auto waitForBlocks = [&] (int count) {
         while (blocksDone.load() < count)
             std::this_thread::yield();
     };

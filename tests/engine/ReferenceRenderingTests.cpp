@@ -11,7 +11,7 @@
 #include <cstring>
 
 #ifndef CORVANE_REFERENCE_DIR
- #error "CORVANE_REFERENCE_DIR must point at tests/reference"
+#error "CORVANE_REFERENCE_DIR must point at tests/reference"
 #endif
 
 namespace
@@ -159,12 +159,7 @@ INSTANTIATE_TEST_SUITE_P (
     Scenarios, ReferenceRendering,
     ::testing::Values (
         Scenario { "default_mono_block512", 1, 512, {} },
-        Scenario { "shaped_stereo_block96", 2, 96,
-                   { { "leveling", 0.4f }, { "velocityCurve", 0.35f }, { "rrMode", 1.0f }, { "phaseInvert", 1.0f },
-                     { "inputHPF", 80.0f }, { "inputLPF", 12000.0f }, { "mix", 0.7f }, { "output", -3.0f },
-                     { "retrigger", 8.0f }, { "sensitivity", 0.8f }, { "detail", 0.3f } } },
-        Scenario { "norepeat_mono_block33", 1, 33,
-                   { { "rrMode", 2.0f }, { "rrReset", 2.0f }, { "velocityCurve", -0.6f }, { "leveling", 1.0f },
-                     { "detail", 0.9f } } }),
+        Scenario { "shaped_stereo_block96", 2, 96, { { "leveling", 0.4f }, { "velocityCurve", 0.35f }, { "rrMode", 1.0f }, { "phaseInvert", 1.0f }, { "inputHPF", 80.0f }, { "inputLPF", 12000.0f }, { "mix", 0.7f }, { "output", -3.0f }, { "retrigger", 8.0f }, { "sensitivity", 0.8f }, { "detail", 0.3f } } },
+        Scenario { "norepeat_mono_block33", 1, 33, { { "rrMode", 2.0f }, { "rrReset", 2.0f }, { "velocityCurve", -0.6f }, { "leveling", 1.0f }, { "detail", 0.9f } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

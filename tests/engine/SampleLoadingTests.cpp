@@ -1,6 +1,6 @@
 #include "AudioFiles.h"
-#include "ProcessorLayerSet.h"
 #include "ProcessorHarness.h"
+#include "ProcessorLayerSet.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
     const auto native = writeFile ("native.wav", corvane::test::drumSampleBuffer (2, 700, 0.5f, 48000.0), 48000.0);
 
     // Eight more, so loudness is also measured in the loader's batches and not only one by one.
-    juce::Array<juce::File> files{ loud, native, quiet };
+    juce::Array<juce::File> files { loud, native, quiet };
 
     for (int f = 0; f < 8; ++f)
         files.add (writeFile ("more" + juce::String (f) + ".wav",
@@ -204,8 +204,7 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
         expected.push_back (std::move (e));
     }
 
-    std::sort (expected.begin(), expected.end(), [] (const auto& a, const auto& b)
-               { return a.rms < b.rms; });
+    std::sort (expected.begin(), expected.end(), [] (const auto& a, const auto& b) { return a.rms < b.rms; });
 
     for (size_t l = 0; l < expected.size(); ++l)
     {
@@ -218,7 +217,7 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
 
     for (const auto& e : expected)
     {
-        if (! juce::Array<juce::File>{ loud, quiet, native }.contains (e.file))
+        if (! juce::Array<juce::File> { loud, quiet, native }.contains (e.file))
             continue;
 
         const int frames = e.file == loud ? 10884 : (e.file == quiet ? 3265 : 700); // 10884.35, 3265.31
@@ -256,7 +255,7 @@ TEST_F (SampleLoading, UnusableFilesAreSkippedAndTheRestLoads)
     for (const auto& bad : unusable)
     {
         ASSERT_TRUE (processor.loadSampleFiles ({ bad, good, bad })) << bad.getFullPathName();
-        EXPECT_EQ (processor.getLoadedFiles(), juce::Array<juce::File>{ good }) << bad.getFullPathName();
+        EXPECT_EQ (processor.getLoadedFiles(), juce::Array<juce::File> { good }) << bad.getFullPathName();
         EXPECT_EQ (processor.getLayerInfo().numLayers, 1);
     }
 }
@@ -294,8 +293,8 @@ TEST_F (SampleLoading, AWavOfAnUnsupportedSampleWidthLoadsAsSilence)
 
 TEST_F (SampleLoading, ALoadWithNoUsableFileChangesNothing)
 {
-    const juce::Array<juce::File> unusable{ writeBytes ("empty.wav", {}), folder.get(), folder.file ("missing.wav"),
-                                            writeBytes ("noise.wav", randomBytes (1000, 9)) };
+    const juce::Array<juce::File> unusable { writeBytes ("empty.wav", {}), folder.get(), folder.file ("missing.wav"),
+                                             writeBytes ("noise.wav", randomBytes (1000, 9)) };
 
     EXPECT_FALSE (processor.loadSampleFiles ({}));
     EXPECT_FALSE (processor.loadSampleFiles (unusable));
@@ -358,9 +357,9 @@ TEST_F (SampleLoading, LoadedFilesFollowLayerOrderAndSetTheLastFolder)
     corvane::test::writeAudioFile (middle, corvane::test::constantBuffer (1, 100, 0.2f), 44100.0);
 
     ASSERT_TRUE (processor.loadSampleFiles ({ loud, quiet, middle }));
-    EXPECT_EQ (processor.getLoadedFiles(), (juce::Array<juce::File>{ quiet, middle, loud }));
+    EXPECT_EQ (processor.getLoadedFiles(), (juce::Array<juce::File> { quiet, middle, loud }));
     EXPECT_EQ (processor.getLastDirectory(), quietFolder); // the first file in layer order, not in the list
-    EXPECT_EQ (processor.getLayerSet()->levels, (std::vector<float>{ 0.25f, 0.5f, 1.0f }));
+    EXPECT_EQ (processor.getLayerSet()->levels, (std::vector<float> { 0.25f, 0.5f, 1.0f }));
     EXPECT_EQ (processor.getSampleStatusText(), "3 layers loaded");
 
     // Tagged: layer by layer, round-robin order within.
@@ -368,7 +367,7 @@ TEST_F (SampleLoading, LoadedFilesFollowLayerOrderAndSetTheLastFolder)
     const auto rr2 = writeConstant ("kick_v1_rr2.wav", 0.3f);
     const auto rr1 = writeConstant ("kick_v1_rr1.wav", 0.3f);
     ASSERT_TRUE (processor.loadSampleFiles ({ v2, rr2, rr1 }));
-    EXPECT_EQ (processor.getLoadedFiles(), (juce::Array<juce::File>{ rr1, rr2, v2 }));
+    EXPECT_EQ (processor.getLoadedFiles(), (juce::Array<juce::File> { rr1, rr2, v2 }));
     EXPECT_EQ (processor.getLastDirectory(), folder.get());
 }
 
@@ -389,7 +388,7 @@ TEST_F (SampleLoading, ItsOwnFileListReloadsAtEachNewRate)
 
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (sampleAt (0, 0).audio.getNumSamples(), 44100);
-    EXPECT_EQ (processor.getLoadedFiles(), juce::Array<juce::File>{ file });
+    EXPECT_EQ (processor.getLoadedFiles(), juce::Array<juce::File> { file });
 }
 
 TEST_F (SampleLoading, RatesWithinHalfAHertzAreNotResampled)
@@ -438,7 +437,7 @@ TEST_F (SampleLoading, OnsetPreviewShowsTheStartOfTheFirstLoudestFile)
     ASSERT_TRUE (processor.loadSampleFiles ({ up, down }));
     EXPECT_EQ (preview()[255], 0.5f);
 
-    float partial[4]{};
+    float partial[4] {};
     EXPECT_EQ (processor.copyOnsetPreview (partial, 4), 4);
 }
 

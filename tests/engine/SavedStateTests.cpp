@@ -174,7 +174,7 @@ TEST (SavedState, LegacySingleFileAttributeLoadsWhenTheListIsMissingOrEmpty)
     for (const bool withEmptyList : { false, true })
     {
         StateFixture f;
-        Attributes attributes{ { "selectedSampleFile", f.loud.getFullPathName() } };
+        Attributes attributes { { "selectedSampleFile", f.loud.getFullPathName() } };
 
         if (withEmptyList)
             attributes.push_back ({ "selectedSampleFiles", "" });

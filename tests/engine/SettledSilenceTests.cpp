@@ -38,7 +38,8 @@ juce::AudioBuffer<float> decayingTone (int frames, float frequency)
 class Twins
 {
 public:
-    Twins (double rate, int inputs) : shortcut (rate, inputs, 700), full (rate, inputs, 700)
+    Twins (double rate, int inputs) :
+        shortcut (rate, inputs, 700), full (rate, inputs, 700)
     {
         full.processor().setSettledSilenceShortcut (false);
         shortcut.processor().setRandomState (0x1234567u);

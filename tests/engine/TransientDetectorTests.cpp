@@ -248,8 +248,7 @@ TEST (TransientDetector, VoiceStartsOnTheSampleWhereTheHitsOnsetLeavesTheDelayed
         SCOPED_TRACE (juce::String (c.inputs) + " inputs, blocks of " + juce::String (c.blockSize));
 
         // The first `count` hits; on two inputs the right one carries them a little softer.
-        const auto input = [&] (size_t count)
-        {
+        const auto input = [&] (size_t count) {
             const auto mono = burstTrain (ms (800), { bursts.begin(), bursts.begin() + (long) count });
             Signal in (1, mono);
 
@@ -264,8 +263,7 @@ TEST (TransientDetector, VoiceStartsOnTheSampleWhereTheHitsOnsetLeavesTheDelayed
             return in;
         };
 
-        const auto render = [&] (float mix, size_t count)
-        {
+        const auto render = [&] (float mix, size_t count) {
             ProcessorHarness h (rate, c.inputs, c.blockSize);
             TempFolder folder;
             loadImpulse (h, folder);

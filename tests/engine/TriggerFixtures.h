@@ -4,8 +4,8 @@
 // to temporary files, and a runner that logs where hits were detected and voices started.
 
 #include "AudioFiles.h"
-#include "ProcessorLayerSet.h"
 #include "ProcessorHarness.h"
+#include "ProcessorLayerSet.h"
 
 #include <algorithm>
 #include <vector>
@@ -121,8 +121,7 @@ inline std::vector<HitHistoryFrame> drainHistory (NewProjectAudioProcessor& p)
 template <typename Flag>
 int countFrames (const std::vector<HitHistoryFrame>& frames, Flag flag)
 {
-    return (int) std::count_if (frames.begin(), frames.end(), [&] (const HitHistoryFrame& f)
-                                { return f.*flag; });
+    return (int) std::count_if (frames.begin(), frames.end(), [&] (const HitHistoryFrame& f) { return f.*flag; });
 }
 
 /** A voice as first seen after the block that started it. */
@@ -200,8 +199,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
                                    last + 1 + voice.delay - voice.position, last });
         }
 
-        std::sort (fresh.begin(), fresh.end(), [] (const auto& a, const auto& b)
-                   { return a.serial < b.serial; });
+        std::sort (fresh.begin(), fresh.end(), [] (const auto& a, const auto& b) { return a.serial < b.serial; });
 
         for (const auto& f : fresh)
         {
@@ -215,7 +213,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
 
 inline RunLog run (ProcessorHarness& h, const std::vector<float>& mono, int block = 64, int sampleOffset = 0)
 {
-    return run (h, Signal{ mono }, block, sampleOffset);
+    return run (h, Signal { mono }, block, sampleOffset);
 }
 
 /** Sample indices of the voices in start order. */

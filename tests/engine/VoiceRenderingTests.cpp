@@ -68,8 +68,7 @@ TEST (VoiceRendering, PhaseInvertNegatesTheVoicesButNotTheDry)
 {
     const auto input = oneKick();
 
-    const auto render = [&] (float mix, bool invert)
-    {
+    const auto render = [&] (float mix, bool invert) {
         ProcessorHarness h (rate);
         TempFolder folder;
         EXPECT_TRUE (h.processor().loadSampleFiles (writeSamples (folder, { { "s.wav", drumSampleBuffer (2, 2400, 0.8f, rate) } })));
@@ -139,11 +138,10 @@ TEST (VoiceRendering, VoicesStayInsideTheirBufferWhileShorterSetsArriveFromAnoth
     h.setParameter ("retrigger", 5.0f);
     h.setParameter ("mix", 1.0f);
 
-    std::atomic<bool> done{ false };
-    std::atomic<int> loads{ 0 };
+    std::atomic<bool> done { false };
+    std::atomic<int> loads { 0 };
 
-    std::thread loader ([&]
-                        {
+    std::thread loader ([&] {
         for (int k = 0; ! done.load(); ++k)
         {
             h.processor().loadSampleFiles ((k % 2) == 0 ? shortSet : longSet);
@@ -200,8 +198,7 @@ TEST (VoiceRendering, OutputIsTheSameWhateverTheHostsBlockSize)
     for (size_t i = 3; i < mono.size(); ++i)
         stereo[1][i] = 0.8f * mono[i - 3];
 
-    const auto render = [&] (int blockSize, int& voicesStarted)
-    {
+    const auto render = [&] (int blockSize, int& voicesStarted) {
         ProcessorHarness h (rate, 2, blockSize);
         EXPECT_TRUE (h.processor().loadSampleFiles (files));
         h.setParameter ("retrigger", 5.0f);

@@ -21,8 +21,7 @@ inline void initialiseJuce()
 /** A stereo-in processor prepared like a host would, kept for the whole run. */
 inline NewProjectAudioProcessor& sharedProcessor (double sampleRate = 48000.0, int blockSize = 256)
 {
-    static auto* processor = [&]
-    {
+    static auto* processor = [&] {
         initialiseJuce();
         auto* p = new NewProjectAudioProcessor();
         p->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -71,11 +70,9 @@ inline juce::File scratchFolderPath()
     removed at exit. */
 inline juce::File scratchFolder()
 {
-    static const bool created = []
-    {
+    static const bool created = [] {
         scratchFolderPath().createDirectory();
-        std::atexit ([]
-                     { scratchFolderPath().deleteRecursively(); });
+        std::atexit ([] { scratchFolderPath().deleteRecursively(); });
         return true;
     }();
 

@@ -156,7 +156,7 @@ int main (int argc, char** argv)
         const auto mp3 = scratch.getChildFile (seed.name);
         writeAudio (wav, source, seed.channels, seed.frames, seed.rate, 16);
 
-        juce::StringArray command{ "lame", "--quiet" };
+        juce::StringArray command { "lame", "--quiet" };
         command.addArray (seed.options);
         command.addArray ({ source.getFullPathName(), mp3.getFullPathName() });
         juce::ChildProcess lame;

@@ -33,8 +33,7 @@ void checkRoundTrip (float value)
     if (! std::isfinite (value))
         return;
 
-    const auto near = [] (float a, float b, float tolerance)
-    { return std::abs (a - b) <= tolerance; };
+    const auto near = [] (float a, float b, float tolerance) { return std::abs (a - b) <= tolerance; };
     const float unit = std::min (1.0f, std::max (0.0f, value));
     const float curve = std::min (1.0f, std::max (-1.0f, value));
 

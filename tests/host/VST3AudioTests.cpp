@@ -59,7 +59,7 @@ int latencyFor (double rate)
 
 TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
 {
-    const RunCase cases[] = {{44100.0, 1, 512}, {48000.0, 2, 100}, {96000.0, 1, 1024}};
+    const RunCase cases[] = { { 44100.0, 1, 512 }, { 48000.0, 2, 100 }, { 96000.0, 1, 1024 } };
 
     for (const auto& c : cases)
     {
@@ -109,7 +109,7 @@ TEST (VST3Audio, DrySignalIsDelayedByTheReportedLatencyOnceTheRingHasFilled)
 
 TEST (VST3Audio, BypassPassesTheInputUndelayedWithMonoOnBothChannels)
 {
-    for (const int inputs : {1, 2})
+    for (const int inputs : { 1, 2 })
     {
         SCOPED_TRACE (juce::String (inputs) + " in");
         auto session = openSession (inputs, 48000.0, 256);

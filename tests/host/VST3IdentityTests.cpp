@@ -48,14 +48,14 @@ TEST (VST3Identity, TakesOnlyStereoOutputArrangementsWithAnInput)
         bool accepted;
     };
     const Case cases[] = {
-        {"mono in, stereo out", 1, 2, true},
-        {"stereo in, stereo out", 2, 2, true},
-        {"5.1 in, stereo out", 6, 2, true},
-        {"mono in, mono out", 1, 1, false},
-        {"stereo in, mono out", 2, 1, false},
-        {"mono in, 5.1 out", 1, 6, false},
-        {"no input, stereo out", 0, 2, false},
-        {"mono in, no output", 1, 0, false},
+        { "mono in, stereo out", 1, 2, true },
+        { "stereo in, stereo out", 2, 2, true },
+        { "5.1 in, stereo out", 6, 2, true },
+        { "mono in, mono out", 1, 1, false },
+        { "stereo in, mono out", 2, 1, false },
+        { "mono in, 5.1 out", 1, 6, false },
+        { "no input, stereo out", 0, 2, false },
+        { "mono in, no output", 1, 0, false },
     };
 
     for (const auto& c : cases)
@@ -103,19 +103,19 @@ TEST (VST3Identity, ExposesThirteenParametersInOrderThenTheWrapperBypass)
         const char* defaultText;
     };
     const Expected expected[] = {
-        {"detail", "Detail", "67 %"},
-        {"sensitivity", "Sensitivity", "50 %"},
-        {"retrigger", "ReTrigger", "25 ms"},
-        {"leveling", "Leveling", "0 %"},
-        {"mix", "Mix", "100 %"},
-        {"output", "Output", "0.0 dB"},
-        {"phaseInvert", "Phase Invert", "Off"},
-        {"bypass", "Bypass", "Off"},
-        {"velocityCurve", "Velocity Curve", "0"},
-        {"rrMode", "RR Mode", "Cycle"},
-        {"rrReset", "RR Reset", "Host Transport"},
-        {"inputHPF", "Input HPF", "20Hz"},
-        {"inputLPF", "Input LPF", "20.0kHz"},
+        { "detail", "Detail", "67 %" },
+        { "sensitivity", "Sensitivity", "50 %" },
+        { "retrigger", "ReTrigger", "25 ms" },
+        { "leveling", "Leveling", "0 %" },
+        { "mix", "Mix", "100 %" },
+        { "output", "Output", "0.0 dB" },
+        { "phaseInvert", "Phase Invert", "Off" },
+        { "bypass", "Bypass", "Off" },
+        { "velocityCurve", "Velocity Curve", "0" },
+        { "rrMode", "RR Mode", "Cycle" },
+        { "rrReset", "RR Reset", "Host Transport" },
+        { "inputHPF", "Input HPF", "20Hz" },
+        { "inputLPF", "Input LPF", "20.0kHz" },
     };
 
     const auto& params = plugin.getParameters();
@@ -154,13 +154,13 @@ TEST (VST3Identity, ParameterTextsReadBackThroughTheHost)
         const char* text;
     };
     const Case cases[] = {
-        {"Detail", "66.7 %"},
-        {"ReTrigger", "30 ms"},
-        {"Output", "-6.5 dB"},
-        {"Velocity Curve", "-100"},
-        {"RR Mode", "Random No-Repeat"},
-        {"Input HPF", "150Hz"},
-        {"Input LPF", "4.5kHz"},
+        { "Detail", "66.7 %" },
+        { "ReTrigger", "30 ms" },
+        { "Output", "-6.5 dB" },
+        { "Velocity Curve", "-100" },
+        { "RR Mode", "Random No-Repeat" },
+        { "Input HPF", "150Hz" },
+        { "Input LPF", "4.5kHz" },
     };
 
     for (const auto& c : cases)
@@ -181,7 +181,7 @@ TEST (VST3Identity, ReportsTenMillisecondsOfLatencyAtEachRate)
         double rate;
         int latency;
     };
-    const Case cases[] = {{44100.0, 441}, {48000.0, 480}, {96000.0, 960}, {44100.0, 441}};
+    const Case cases[] = { { 44100.0, 441 }, { 48000.0, 480 }, { 96000.0, 960 }, { 44100.0, 441 } };
 
     // One instance moved from rate to rate, as when a project's rate changes.
     for (const auto& c : cases)

@@ -69,13 +69,13 @@ public:
             return Steinberg::kResultFalse;
 
         index = count;
-        points[(size_t) count++] = {offset, value};
+        points[(size_t) count++] = { offset, value };
         return Steinberg::kResultTrue;
     }
 
     Vst::ParamID id = 0;
     Steinberg::int32 count = 0;
-    std::array<std::pair<Steinberg::int32, Vst::ParamValue>, 8> points{};
+    std::array<std::pair<Steinberg::int32, Vst::ParamValue>, 8> points {};
 };
 
 /** The block's parameter changes, as a DAW's automation hands them over; fixed storage. */
@@ -113,7 +113,7 @@ public:
     void clear() { count = 0; }
 
     Steinberg::int32 count = 0;
-    std::array<ParamQueue, 32> queues{};
+    std::array<ParamQueue, 32> queues {};
 };
 
 /** Calls the plug-in's process directly, as a DAW's audio thread does: its own buffers, transport
@@ -208,11 +208,11 @@ private:
     Vst::IAudioProcessor& processor;
     const int inputChannels;
     std::array<std::vector<float>, 2> input, output;
-    std::array<float*, 2> inputPointers{}, outputPointers{};
-    Vst::AudioBusBuffers inputBus{}, outputBus{};
-    Vst::ProcessContext context{};
+    std::array<float*, 2> inputPointers {}, outputPointers {};
+    Vst::AudioBusBuffers inputBus {}, outputBus {};
+    Vst::ProcessContext context {};
     ParamChanges changesIn, changesOut;
-    Vst::ProcessData data{};
+    Vst::ProcessData data {};
     Steinberg::int64 timeInSamples = 0;
 };
 
@@ -266,8 +266,7 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
     corvane::host::initialiseHostFramework();
     auto folder = juce::File::createTempFile ("corvane-rt");
     ASSERT_TRUE (folder.createDirectory());
-    const juce::ScopeGuard cleanUp{[&]
-                                   { folder.deleteRecursively(); }};
+    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
 
     // Two kits: four velocity layers of two round-robin samples, and three untagged samples.
     juce::Array<juce::File> kits[2];
@@ -286,7 +285,7 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
     const auto signal = hitTrain();
     const int signalBlocks = signal.getNumSamples() / blockSize;
 
-    for (const int inputs : {1, 2})
+    for (const int inputs : { 1, 2 })
     {
         SCOPED_TRACE (juce::String (inputs) + " in");
         auto session = openSession (inputs, rate, blockSize);
@@ -305,30 +304,29 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
 
         std::vector<Move> moves;
 
-        for (const auto& [name, values] : std::initializer_list<std::pair<const char*, std::array<double, 3>>>{
-                 {"Detail", {0.3, 0.67, 0.9}},
-                 {"Sensitivity", {0.2, 0.5, 0.8}},
-                 {"ReTrigger", {0.0, 0.02, 0.1}},
-                 {"Leveling", {0.0, 0.5, 1.0}},
-                 {"Velocity Curve", {0.2, 0.5, 0.7}},
-                 {"RR Mode", {0.0, 0.5, 1.0}},
-                 {"RR Reset", {0.0, 0.5, 1.0}},
-                 {"Mix", {1.0, 0.4, 0.0}},
-                 {"Output", {0.6, 0.8, 0.7}},
-                 {"Phase Invert", {0.0, 1.0, 0.0}}})
+        for (const auto& [name, values] : std::initializer_list<std::pair<const char*, std::array<double, 3>>> {
+                 { "Detail", { 0.3, 0.67, 0.9 } },
+                 { "Sensitivity", { 0.2, 0.5, 0.8 } },
+                 { "ReTrigger", { 0.0, 0.02, 0.1 } },
+                 { "Leveling", { 0.0, 0.5, 1.0 } },
+                 { "Velocity Curve", { 0.2, 0.5, 0.7 } },
+                 { "RR Mode", { 0.0, 0.5, 1.0 } },
+                 { "RR Reset", { 0.0, 0.5, 1.0 } },
+                 { "Mix", { 1.0, 0.4, 0.0 } },
+                 { "Output", { 0.6, 0.8, 0.7 } },
+                 { "Phase Invert", { 0.0, 1.0, 0.0 } } })
         {
-            moves.push_back ({paramIdOf (*session, name), values});
+            moves.push_back ({ paramIdOf (*session, name), values });
             ASSERT_NE (moves.back().id, Vst::kNoParamId) << name;
         }
 
-        const juce::MemoryBlock states[2] = {stateListing (*session, kits[0]), stateListing (*session, kits[1])};
+        const juce::MemoryBlock states[2] = { stateListing (*session, kits[0]), stateListing (*session, kits[1]) };
 
         AudioThreadDriver driver (*processor, inputs);
-        std::atomic<int> blocksDone{0};
-        std::atomic<bool> stop{false};
+        std::atomic<int> blocksDone { 0 };
+        std::atomic<bool> stop { false };
 
-        std::thread audio ([&]
-                           {
+        std::thread audio ([&] {
                                for (int b = 0; ! stop.load(); ++b)
                                {
                                    // Parameter changes from the first block: the wrapper's first one on a
@@ -344,8 +342,7 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
                                    blocksDone.store (b + 1);
                                } });
 
-        const auto waitForBlocks = [&] (int count)
-        {
+        const auto waitForBlocks = [&] (int count) {
             while (blocksDone.load() < count)
                 std::this_thread::yield();
         };

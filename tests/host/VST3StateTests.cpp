@@ -95,19 +95,19 @@ TEST (VST3State, ParametersSurviveARoundTripIntoAFreshInstance)
         const char* text;
     };
     const Change changes[] = {
-        {"Detail", "25 %"},
-        {"Sensitivity", "80 %"},
-        {"ReTrigger", "100 ms"},
-        {"Leveling", "40 %"},
-        {"Mix", "50 %"},
-        {"Output", "-6.0 dB"},
-        {"Phase Invert", "On"},
-        {"Bypass", "On"},
-        {"Velocity Curve", "-30"},
-        {"RR Mode", "Random No-Repeat"},
-        {"RR Reset", "Threshold Timeout"},
-        {"Input HPF", "150Hz"},
-        {"Input LPF", "8.0kHz"},
+        { "Detail", "25 %" },
+        { "Sensitivity", "80 %" },
+        { "ReTrigger", "100 ms" },
+        { "Leveling", "40 %" },
+        { "Mix", "50 %" },
+        { "Output", "-6.0 dB" },
+        { "Phase Invert", "On" },
+        { "Bypass", "On" },
+        { "Velocity Curve", "-30" },
+        { "RR Mode", "Random No-Repeat" },
+        { "RR Reset", "Threshold Timeout" },
+        { "Input HPF", "150Hz" },
+        { "Input LPF", "8.0kHz" },
     };
 
     for (const auto& c : changes)
@@ -145,8 +145,7 @@ TEST (VST3State, ListedSampleLoadsAndIsTriggeredByALoudHitAfterEachRestore)
     corvane::host::initialiseHostFramework();
     auto folder = juce::File::createTempFile ("corvane-host");
     ASSERT_TRUE (folder.createDirectory());
-    const juce::ScopeGuard cleanUp{[&]
-                                   { folder.deleteRecursively(); }};
+    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
 
     const auto sample = folder.getChildFile ("kick.wav");
     ASSERT_TRUE (corvane::host::writeWav (sample, drumSample (48000.0), 48000.0, 24));
@@ -171,7 +170,7 @@ TEST (VST3State, ListedSampleLoadsAndIsTriggeredByALoudHitAfterEachRestore)
     ASSERT_NE (restored, nullptr);
     restored->setComponentState (loaded->getComponentState());
 
-    for (auto* session : {loaded.get(), restored.get()})
+    for (auto* session : { loaded.get(), restored.get() })
     {
         EXPECT_EQ (listedFiles (*session), sample.getFullPathName());
 

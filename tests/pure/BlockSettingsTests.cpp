@@ -57,8 +57,8 @@ TEST (BlockSettings, RetriggerHoldsAtLeastTwentyMillisecondsAndShortWindowIsClam
     };
 
     const Case cases[] = {
-        { 1.0f, 882, 132, 66 },       // both windows at their lower clamps
-        { 10.0f, 882, 441, 220 },     // 220.5 rounds to the even 220
+        { 1.0f, 882, 132, 66 },   // both windows at their lower clamps
+        { 10.0f, 882, 441, 220 }, // 220.5 rounds to the even 220
         { 19.0f, 882, 728, 364 },
         { 20.0f, 882, 728, 364 },
         { 250.0f, 11025, 728, 364 },
@@ -76,9 +76,8 @@ TEST (BlockSettings, RetriggerHoldsAtLeastTwentyMillisecondsAndShortWindowIsClam
 TEST (BlockSettings, LookAheadIsTenMillisecondsWithinOneTo8192)
 {
     const std::pair<double, int> cases[] = {
-        { 44100.0, 441 }, { 48000.0, 480 }, { 96000.0, 960 }, { 819200.0, 8192 }, { 1.0e6, 8192 },
-        { 149.0, 1 }, { 100.0, 1 }, { 1.0, 1 }, { 150.0, 2 }, // 1.5 rounds to the even 2
-        { 250.0, 2 },                                         // 2.5 rounds to the even 2
+        { 44100.0, 441 }, { 48000.0, 480 }, { 96000.0, 960 }, { 819200.0, 8192 }, { 1.0e6, 8192 }, { 149.0, 1 }, { 100.0, 1 }, { 1.0, 1 }, { 150.0, 2 }, // 1.5 rounds to the even 2
+        { 250.0, 2 },                                                                                                                                    // 2.5 rounds to the even 2
     };
 
     for (const auto& [rate, samples] : cases)
@@ -88,8 +87,17 @@ TEST (BlockSettings, LookAheadIsTenMillisecondsWithinOneTo8192)
 TEST (BlockSettings, ThresholdCurvePassesThroughItsBreakpoints)
 {
     const std::pair<float, float> points[] = {
-        { 0.0f, -26.0f }, { 0.1f, -22.5f }, { 0.2f, -19.0f }, { 0.3f, -17.0f }, { 0.4f, -15.0f },
-        { 0.5f, -14.25f }, { 0.6f, -13.5f }, { 0.7f, -12.95f }, { 0.8f, -12.4f }, { 0.9f, -12.0f }, { 1.0f, -11.6f },
+        { 0.0f, -26.0f },
+        { 0.1f, -22.5f },
+        { 0.2f, -19.0f },
+        { 0.3f, -17.0f },
+        { 0.4f, -15.0f },
+        { 0.5f, -14.25f },
+        { 0.6f, -13.5f },
+        { 0.7f, -12.95f },
+        { 0.8f, -12.4f },
+        { 0.9f, -12.0f },
+        { 1.0f, -11.6f },
     };
 
     for (const auto& [detail, db] : points)
@@ -106,8 +114,14 @@ TEST (BlockSettings, ThresholdCurvePassesThroughItsBreakpoints)
 TEST (BlockSettings, SensitivityCurvePassesThroughItsPointsAndIsClamped)
 {
     const std::pair<float, float> points[] = {
-        { 0.0f, 0.0f }, { 0.06f, 0.006f }, { 0.12f, 0.012f }, { 0.25f, 0.28f }, { 0.78f, 0.7f }, { 1.0f, 1.0f },
-        { -0.5f, 0.0f }, { 1.5f, 1.0f },
+        { 0.0f, 0.0f },
+        { 0.06f, 0.006f },
+        { 0.12f, 0.012f },
+        { 0.25f, 0.28f },
+        { 0.78f, 0.7f },
+        { 1.0f, 1.0f },
+        { -0.5f, 0.0f },
+        { 1.5f, 1.0f },
     };
 
     for (const auto& [sensitivity, amount] : points)
@@ -145,11 +159,11 @@ TEST (BlockSettings, ParameterValuesAreClampedRoundedOrPassedRaw)
     RawParameters p;
     p[corvane::Parameter::leveling] = 1.5f;
     p[corvane::Parameter::velocityCurve] = -3.0f;
-    p[corvane::Parameter::rrMode] = 1.5f;   // ties to even
+    p[corvane::Parameter::rrMode] = 1.5f; // ties to even
     p[corvane::Parameter::rrReset] = 0.5f;
     p[corvane::Parameter::inputHPF] = 5.0f;
     p[corvane::Parameter::inputLPF] = 30000.0f;
-    p[corvane::Parameter::mix] = 1.25f;     // not clamped
+    p[corvane::Parameter::mix] = 1.25f; // not clamped
     p[corvane::Parameter::output] = -24.0f;
     p[corvane::Parameter::phaseInvert] = 0.6f;
 

@@ -39,7 +39,7 @@ TEST (LayerChoice, PositionRoundsToTheNearestLayerWithTiesToEven)
 
 TEST (LayerChoice, LevelRatioInterpolatesBetweenTheNeighboursOfTheChosenLayer)
 {
-    const std::vector<float> levels{ 0.2f, 0.5f, 1.0f };
+    const std::vector<float> levels { 0.2f, 0.5f, 1.0f };
 
     // q = 1.2 picks layer 1 and asks for 80 % of 0.5 plus 20 % of 1.0.
     const auto p = layerPositionFor (0.6f, 3);
@@ -89,8 +89,7 @@ TEST (LayerChoice, EmptyLayerFallsBackToTheNearestLoadedOneLowerFirst)
     for (const auto& c : cases)
     {
         const juce::String loaded (c.loaded);
-        const auto has = [&] (int l)
-        { return loaded[l] == 'x'; };
+        const auto has = [&] (int l) { return loaded[l] == 'x'; };
         EXPECT_EQ (nearestLoadedLayer (c.asked, loaded.length(), has), c.expected) << c.loaded << " asked " << c.asked;
     }
 }

@@ -42,9 +42,9 @@ TEST (LayerGrouping, UntaggedFilesMakeOneLayerEachQuietestFirst)
 {
     const auto plan = corvane::groupIntoLayers ({ untagged (0.1f), untagged (0.4f), untagged (0.2f) });
 
-    EXPECT_EQ (plan.layers, (Layers{ { 0 }, { 2 }, { 1 } }));
-    EXPECT_EQ (plan.levels, (std::vector<float>{ 0.1f / 0.4f, 0.2f / 0.4f, 1.0f }));
-    EXPECT_EQ (plan.levels, (std::vector<float>{ 0.25f, 0.5f, 1.0f }));
+    EXPECT_EQ (plan.layers, (Layers { { 0 }, { 2 }, { 1 } }));
+    EXPECT_EQ (plan.levels, (std::vector<float> { 0.1f / 0.4f, 0.2f / 0.4f, 1.0f }));
+    EXPECT_EQ (plan.levels, (std::vector<float> { 0.25f, 0.5f, 1.0f }));
 }
 
 TEST (LayerGrouping, UntaggedKeepsOnlyThe128Quietest)
@@ -75,7 +75,7 @@ TEST (LayerGrouping, OneUntaggedFileMakesTheWholeSetUntagged)
 {
     const auto plan = corvane::groupIntoLayers ({ tagged (1, 0, 0.3f, "a_v1"), tagged (2, 0, 0.1f, "b_v2"),
                                                   untagged (0.2f, "c") });
-    EXPECT_EQ (plan.layers, (Layers{ { 1 }, { 2 }, { 0 } }));
+    EXPECT_EQ (plan.layers, (Layers { { 1 }, { 2 }, { 0 } }));
 }
 
 TEST (LayerGrouping, TaggedFilesGroupByVelocityThenRoundRobin)
@@ -85,14 +85,14 @@ TEST (LayerGrouping, TaggedFilesGroupByVelocityThenRoundRobin)
                                                   tagged (2, 0, 0.6f, "kick_v2.wav"),
                                                   tagged (1, 1, 0.4f, "kick_v1_rr1.wav") });
 
-    EXPECT_EQ (plan.layers, (Layers{ { 2, 0 }, { 1 } }));
-    EXPECT_EQ (plan.levels, (std::vector<float>{ ((0.4f + 0.2f) / 2.0f) / 0.6f, 1.0f }));
+    EXPECT_EQ (plan.layers, (Layers { { 2, 0 }, { 1 } }));
+    EXPECT_EQ (plan.levels, (std::vector<float> { ((0.4f + 0.2f) / 2.0f) / 0.6f, 1.0f }));
 }
 
 TEST (LayerGrouping, SparseTagsStillMakeConsecutiveLayers)
 {
     const auto plan = corvane::groupIntoLayers ({ tagged (9, 0, 0.3f), tagged (1, 0, 0.1f), tagged (5, 0, 0.2f) });
-    EXPECT_EQ (plan.layers, (Layers{ { 1 }, { 2 }, { 0 } }));
+    EXPECT_EQ (plan.layers, (Layers { { 1 }, { 2 }, { 0 } }));
 }
 
 TEST (LayerGrouping, MoreThan128TagsShareLayersRoundingHalvesToEven)
@@ -106,8 +106,7 @@ TEST (LayerGrouping, MoreThan128TagsShareLayersRoundingHalvesToEven)
     ASSERT_EQ (plan.layers.size(), 128u);
     ASSERT_TRUE (isPermutationOfAll (plan, keys.size()));
 
-    auto layerOfPosition = [&] (int r)
-    {
+    auto layerOfPosition = [&] (int r) {
         const int key = 254 - r;
 
         for (size_t l = 0; l < plan.layers.size(); ++l)
@@ -177,19 +176,19 @@ TEST (LayerGrouping, CircularNearEqualOrderStaysWithinTheLayer)
 TEST (LayerGrouping, SilentFilesGetFullLevel)
 {
     const auto untaggedPlan = corvane::groupIntoLayers ({ untagged (0.0f), untagged (0.0f), untagged (0.0f) });
-    EXPECT_EQ (untaggedPlan.levels, (std::vector<float>{ 1.0f, 1.0f, 1.0f }));
+    EXPECT_EQ (untaggedPlan.levels, (std::vector<float> { 1.0f, 1.0f, 1.0f }));
 
     const auto taggedPlan = corvane::groupIntoLayers ({ tagged (1, 0, 0.0f), tagged (2, 0, 0.0f) });
-    EXPECT_EQ (taggedPlan.levels, (std::vector<float>{ 1.0f, 1.0f }));
+    EXPECT_EQ (taggedPlan.levels, (std::vector<float> { 1.0f, 1.0f }));
 
     // Quieter than the 1e-6 floor counts as silent too.
     const auto nearSilent = corvane::groupIntoLayers ({ untagged (1.0e-7f), untagged (5.0e-7f) });
-    EXPECT_EQ (nearSilent.levels, (std::vector<float>{ 1.0f, 1.0f }));
+    EXPECT_EQ (nearSilent.levels, (std::vector<float> { 1.0f, 1.0f }));
 }
 
 TEST (LayerGrouping, TagIndexIsTheLowerBoundPositionOrZero)
 {
-    const std::vector<int> tags{ 1, 5, 9 };
+    const std::vector<int> tags { 1, 5, 9 };
     EXPECT_EQ (corvane::velocityTagIndex (tags, 1), 0);
     EXPECT_EQ (corvane::velocityTagIndex (tags, 9), 2);
     EXPECT_EQ (corvane::velocityTagIndex (tags, 4), 0);

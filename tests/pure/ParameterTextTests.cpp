@@ -50,9 +50,9 @@ const ToTextCase toTextCases[] = {
     { decibels, 12.0f, "12.0 dB" },
     { curve, 0.5f, "50" },
     { curve, -1.0f, "-100" },
-    { curve, 0.005f, "0" },   // 0.5 rounds to the even 0
-    { curve, 0.125f, "12" },  // 12.5 rounds to the even 12
-    { curve, 0.375f, "38" },  // 37.5 rounds to the even 38
+    { curve, 0.005f, "0" },  // 0.5 rounds to the even 0
+    { curve, 0.125f, "12" }, // 12.5 rounds to the even 12
+    { curve, 0.375f, "38" }, // 37.5 rounds to the even 38
     { hertz, 20.0f, "20Hz" },
     { hertz, 152.5f, "152Hz" },
     { hertz, 153.5f, "154Hz" },
@@ -90,7 +90,7 @@ const FromTextCase fromTextCases[] = {
     { kilohertz, "8000", 8000.0f },
     { kilohertz, "8000 Hz", 8000.0f },
     { kilohertz, "25kHz", 20000.0f },
-    { kilohertz, "8 k", 1000.0f },  // no "khz" ending: 8 Hz, limited
+    { kilohertz, "8 k", 1000.0f }, // no "khz" ending: 8 Hz, limited
     { kilohertz, "kHz", 1000.0f },
 };
 

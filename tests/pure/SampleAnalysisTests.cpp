@@ -240,8 +240,7 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
     // they run, so each is held against the plain form here.
     using Kernel = void (*) (const float* const*, float* const*, int, const corvane::detail::ResampleLayout&);
     std::vector<std::pair<const char*, Kernel>> kernels = {
-        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::detail::ResampleLayout& r)
-          { corvane::detail::resampleRange (x, y, channels, r, 0, r.outputFrames); } },
+        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::detail::ResampleLayout& r) { corvane::detail::resampleRange (x, y, channels, r, 0, r.outputFrames); } },
         { "baseline", corvane::detail::resampleBaseline }
     };
 
@@ -300,7 +299,7 @@ TEST (Resampling, NonPositiveRatesReturnAnUnchangedCopy)
 {
     const auto source = noiseBuffer (1, 10, 3);
 
-    for (const auto& rates : { std::pair{ 0.0, 48000.0 }, std::pair{ 44100.0, -1.0 }, std::pair{ -44100.0, 0.0 } })
+    for (const auto& rates : { std::pair { 0.0, 48000.0 }, std::pair { 44100.0, -1.0 }, std::pair { -44100.0, 0.0 } })
     {
         const auto out = corvane::resampleBuffer (source, rates.first, rates.second);
         ASSERT_EQ (out.getNumSamples(), 10);

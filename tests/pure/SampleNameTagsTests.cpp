@@ -42,8 +42,8 @@ TEST (SampleNameTags, VelocityAndRoundRobinNumbersFromFileNames)
 
 TEST (SampleNameTags, TagsAreLowerCasedAndEmptyTagsSkipped)
 {
-    EXPECT_EQ (corvane::parseTagNumber ("vel4", juce::StringArray{ "VEL" }), 4);
-    EXPECT_EQ (corvane::parseTagNumber ("5x3", juce::StringArray{ "", "x" }), 3);
-    EXPECT_EQ (corvane::parseTagNumber ("5x3", juce::StringArray{}), -1);
+    EXPECT_EQ (corvane::parseTagNumber ("vel4", juce::StringArray { "VEL" }), 4);
+    EXPECT_EQ (corvane::parseTagNumber ("5x3", juce::StringArray { "", "x" }), 3);
+    EXPECT_EQ (corvane::parseTagNumber ("5x3", juce::StringArray {}), -1);
     EXPECT_EQ (corvane::parseTagNumber ("", corvane::velocityTags()), -1);
 }

@@ -110,9 +110,7 @@ TEST (StateDocument, IncompleteOrUnsafeTextIsRefusedAsAWhole)
         { "a document type", "<!DOCTYPE P [<!ENTITY e \"v\">]><P a=\"&e;\"/>", true },
         { "markup read out of an unknown entity", "<P>&<Q/>;</P>", true },
         { "a repeated name with a reference", "<P a=\"x\" a=\"&amp;\"/>", true },
-        { "257 attributes", "<P" + []
-                                { juce::String s; for (int i = 0; i < 257; ++i) s << " a" << i << "=\"\""; return s; }() +
-                                "/>",
+        { "257 attributes", "<P" + [] { juce::String s; for (int i = 0; i < 257; ++i) s << " a" << i << "=\"\""; return s; }() + "/>",
           true },
         { "65 levels", juce::String::repeatedString ("<a>", 65) + juce::String::repeatedString ("</a>", 65), true },
     };

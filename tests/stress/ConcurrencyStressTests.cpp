@@ -104,13 +104,12 @@ TEST (ConcurrencyStress, ProcessingLoadingFeedsAndStateRunTogether)
 
     const auto input = hitTrain (48000, 48000.0);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (stressSeconds()));
-    std::atomic<bool> stop{ false };
+    std::atomic<bool> stop { false };
 
-    std::atomic<long> blocks{ 0 }, loads{ 0 }, frames{ 0 }, restores{ 0 };
-    std::atomic<bool> outputFinite{ true };
+    std::atomic<long> blocks { 0 }, loads { 0 }, frames { 0 }, restores { 0 };
+    std::atomic<bool> outputFinite { true };
 
-    std::thread audio ([&]
-                       {
+    std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, 256);
         size_t position = 0;
 
@@ -137,8 +136,7 @@ TEST (ConcurrencyStress, ProcessingLoadingFeedsAndStateRunTogether)
             ++blocks;
         } });
 
-    std::thread loader ([&]
-                        {
+    std::thread loader ([&] {
         for (size_t k = 0; ! stop.load(); ++k)
         {
             if (p.loadSampleFiles (sets[k % sets.size()]))
@@ -147,8 +145,7 @@ TEST (ConcurrencyStress, ProcessingLoadingFeedsAndStateRunTogether)
             pause (3);
         } });
 
-    std::thread editor ([&]
-                        {
+    std::thread editor ([&] {
         std::vector<corvane::HitHistoryFrame> history (512);
         float preview[256];
         std::uint32_t seed = 12345;
@@ -169,8 +166,7 @@ TEST (ConcurrencyStress, ProcessingLoadingFeedsAndStateRunTogether)
             pause (1);
         } });
 
-    std::thread state ([&]
-                       {
+    std::thread state ([&] {
         juce::MemoryBlock saved;
 
         for (size_t k = 0; ! stop.load(); ++k)

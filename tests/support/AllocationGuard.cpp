@@ -4,16 +4,16 @@
 #include <new>
 
 // gcc announces its sanitizers with __SANITIZE_*__ macros, clang through __has_feature.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define CORVANE_SANITIZER_OWNS_MALLOC 1
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
-  #define CORVANE_SANITIZER_OWNS_MALLOC 1
- #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVANE_SANITIZER_OWNS_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CORVANE_SANITIZER_OWNS_MALLOC 1
+#endif
 #endif
 
 #ifndef CORVANE_SANITIZER_OWNS_MALLOC
- #define CORVANE_SANITIZER_OWNS_MALLOC 0
+#define CORVANE_SANITIZER_OWNS_MALLOC 0
 #endif
 
 namespace
@@ -23,9 +23,9 @@ __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t allocation
 __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t releases = 0;
 
 #if CORVANE_SANITIZER_OWNS_MALLOC
-constexpr bool newCounts = true;   // malloc is not interposed: count here
+constexpr bool newCounts = true; // malloc is not interposed: count here
 #else
-constexpr bool newCounts = false;  // the interposed malloc counts
+constexpr bool newCounts = false; // the interposed malloc counts
 #endif
 
 void* allocate (std::size_t size)
@@ -67,61 +67,84 @@ void release (void* p) noexcept
 #if ! CORVANE_SANITIZER_OWNS_MALLOC
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 
-void* malloc (std::size_t size)
-{
-    if (armedDepth > 0)
-        ++allocations;
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        if (armedDepth > 0)
+            ++allocations;
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t n, std::size_t size)
-{
-    if (armedDepth > 0)
-        ++allocations;
-    return __libc_calloc (n, size);
-}
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        if (armedDepth > 0)
+            ++allocations;
+        return __libc_calloc (n, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    if (armedDepth > 0)
-        ++allocations;
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        if (armedDepth > 0)
+            ++allocations;
+        return __libc_realloc (p, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    if (armedDepth > 0)
-        ++allocations;
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        if (armedDepth > 0)
+            ++allocations;
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    if (armedDepth > 0)
-        ++allocations;
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : 12;
-}
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        if (armedDepth > 0)
+            ++allocations;
+        *out = __libc_memalign (alignment, size);
+        return *out != nullptr ? 0 : 12;
+    }
 
-void free (void* p)
-{
-    if (armedDepth > 0 && p != nullptr)
-        ++releases;
-    __libc_free (p);
-}
+    void free (void* p)
+    {
+        if (armedDepth > 0 && p != nullptr)
+            ++releases;
+        __libc_free (p);
+    }
 }
 #endif
 
-void* operator new (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { release (p); }

@@ -7,8 +7,9 @@ namespace corvane::test
 TempFolder::TempFolder()
     // A unique name: ctest runs tests in parallel processes, and a "first free name" would be
     // claimed by two of them at once, each then deleting the other's files.
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("corvane-test-" + juce::Uuid().toDashedString()))
+    :
+    folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getChildFile ("corvane-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }
@@ -26,12 +27,31 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
 
     switch (kind)
     {
-        case FileKind::wav16:    format = std::make_unique<juce::WavAudioFormat>(); bits = 16; break;
-        case FileKind::wav24:    format = std::make_unique<juce::WavAudioFormat>(); bits = 24; break;
-        case FileKind::wavFloat: format = std::make_unique<juce::WavAudioFormat>(); bits = 32; break;
-        case FileKind::aiff:     format = std::make_unique<juce::AiffAudioFormat>(); bits = 24; break;
-        case FileKind::flac:     format = std::make_unique<juce::FlacAudioFormat>(); bits = 24; break;
-        case FileKind::ogg:      format = std::make_unique<juce::OggVorbisAudioFormat>(); bits = 16; quality = 5; break;
+        case FileKind::wav16:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 16;
+            break;
+        case FileKind::wav24:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 24;
+            break;
+        case FileKind::wavFloat:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 32;
+            break;
+        case FileKind::aiff:
+            format = std::make_unique<juce::AiffAudioFormat>();
+            bits = 24;
+            break;
+        case FileKind::flac:
+            format = std::make_unique<juce::FlacAudioFormat>();
+            bits = 24;
+            break;
+        case FileKind::ogg:
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            bits = 16;
+            quality = 5;
+            break;
     }
 
     file.deleteFile();
@@ -52,7 +72,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
 
 bool encodeWithLame (const juce::File& wav, const juce::File& mp3, const juce::StringArray& options)
 {
-    juce::StringArray command{ "lame", "--quiet" };
+    juce::StringArray command { "lame", "--quiet" };
     command.addArray (options);
     command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
 

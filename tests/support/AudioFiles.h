@@ -18,7 +18,15 @@ private:
     juce::File folder;
 };
 
-enum class FileKind { wav16, wav24, wavFloat, aiff, flac, ogg };
+enum class FileKind
+{
+    wav16,
+    wav24,
+    wavFloat,
+    aiff,
+    flac,
+    ogg
+};
 
 /** Writes a buffer with one of the framework's writers; returns false when no writer opens. */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,

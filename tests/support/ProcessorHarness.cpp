@@ -27,8 +27,8 @@ void ensureJuceInitialised()
     juce::ignoreUnused (initialiser);
 }
 
-ProcessorHarness::ProcessorHarness (double rate, int inputs, int block)
-    : sampleRate (rate), inputChannels (inputs), blockSize (block)
+ProcessorHarness::ProcessorHarness (double rate, int inputs, int block) :
+    sampleRate (rate), inputChannels (inputs), blockSize (block)
 {
     ensureJuceInitialised();
     proc = std::make_unique<NewProjectAudioProcessor>();

@@ -48,8 +48,7 @@ void initialiseHostFramework()
 {
     // Torn down at exit, before the framework's own statics go: its timer thread, started by the
     // message loop, would otherwise still run while the static lock it uses is destroyed.
-    static const bool registered = []
-    {
+    static const bool registered = [] {
         frameworkInitialiser = new juce::ScopedJuceInitialiser_GUI();
 
         // The shutdown walks the framework's list of objects deleted at shutdown, a function-local
@@ -76,7 +75,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostPlayHead::getPosition() co
     info.setTimeInSamples (timeInSamples);
     info.setTimeInSeconds ((double) timeInSamples / sampleRate);
     info.setBpm (120.0);
-    info.setTimeSignature (TimeSignature{});
+    info.setTimeSignature (TimeSignature {});
     return info;
 }
 
@@ -202,8 +201,7 @@ bool HostSession::offerArrangements (int inputChannels, int outputChannels)
     if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audio) != Steinberg::kResultOk || audio == nullptr)
         return false;
 
-    const auto arrangementFor = [] (int channels) -> Steinberg::Vst::SpeakerArrangement
-    {
+    const auto arrangementFor = [] (int channels) -> Steinberg::Vst::SpeakerArrangement {
         switch (channels)
         {
             case 0:
@@ -217,7 +215,7 @@ bool HostSession::offerArrangements (int inputChannels, int outputChannels)
         }
     };
 
-    Steinberg::Vst::SpeakerArrangement previousIn{}, previousOut{};
+    Steinberg::Vst::SpeakerArrangement previousIn {}, previousOut {};
     audio->getBusArrangement (Steinberg::Vst::kInput, 0, previousIn);
     audio->getBusArrangement (Steinberg::Vst::kOutput, 0, previousOut);
 
@@ -358,7 +356,7 @@ juce::MemoryBlock withoutWrapperTrailer (const juce::MemoryBlock& componentState
     if (privateSize > size - trailerSize)
         return componentState;
 
-    return {bytes, (size_t) (size - trailerSize - privateSize)};
+    return { bytes, (size_t) (size - trailerSize - privateSize) };
 }
 
 std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& block)

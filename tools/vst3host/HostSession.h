@@ -90,7 +90,7 @@ private:
     HostPlayHead head;
     juce::MidiBuffer midi;
     int preparedBlockSize = 512;
-    std::atomic<int> latencyNoticeCount{0};
+    std::atomic<int> latencyNoticeCount { 0 };
 };
 
 /** The plug-in's own block from a component state: the wrapper's "JUCEPrivateData" trailer removed. */

@@ -71,7 +71,7 @@ int validate (const juce::String& bundle)
         const char* name;
         int in, out;
     };
-    const Layout layouts[] = {{"mono -> stereo", 1, 2}, {"stereo -> stereo", 2, 2}, {"mono -> mono", 1, 1}, {"none -> stereo", 0, 2}};
+    const Layout layouts[] = { { "mono -> stereo", 1, 2 }, { "stereo -> stereo", 2, 2 }, { "mono -> mono", 1, 1 }, { "none -> stereo", 0, 2 } };
 
     std::cout << "buses:\n";
 
@@ -97,7 +97,7 @@ int validate (const juce::String& bundle)
     std::cout << "latency:\n";
     session->setLayout (1, 2);
 
-    for (auto rate : {44100.0, 48000.0, 96000.0})
+    for (auto rate : { 44100.0, 48000.0, 96000.0 })
     {
         const auto latency = session->prepare (rate, 512);
         std::cout << "  " << rate << " Hz: " << latency << " samples\n";

@@ -70,7 +70,7 @@ private:
 
     juce::AudioProcessor& processor;
     std::vector<std::atomic<int>> open;
-    std::atomic<int> total{0};
+    std::atomic<int> total { 0 };
 };
 
 /** A drum-like input: a kick on every beat at 120 BPM and a snare between them. */
@@ -139,7 +139,7 @@ void say (const juce::String& line)
 
 double processCpuMs()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
            + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
@@ -292,7 +292,7 @@ private:
     DrumPattern pattern;
     std::unique_ptr<PluginWindow> window;
     std::thread audio, commands;
-    std::atomic<bool> stopAudio{false};
+    std::atomic<bool> stopAudio { false };
     int failures = 0;
     double lastUsageCpu = 0.0, lastUsageWall = 0.0;
 };
