@@ -84,9 +84,6 @@ public:
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
     static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
     static constexpr auto levelingKnobClicked = &E::levelingKnobClicked;
-    static constexpr auto drawLayerGrid = &E::drawLayerGrid;
-    static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
-    static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
     static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
     static constexpr auto browserRowChosen = &E::browserRowChosen;
