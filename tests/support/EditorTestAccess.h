@@ -78,7 +78,6 @@ public:
     // Operations
     static void tick (E& e) { e.timerCallback(); }
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
-    static constexpr auto gridCellAt = &E::gridCellAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
