@@ -14,4 +14,8 @@ struct GridGeometry
 };
 
 GridGeometry computeGridGeometry (juce::Rectangle<int> grid);
+
+/** The cell of the grid laid out in that rectangle under p; false (column and row -1) in a gap
+    or outside the cells. */
+bool gridCellAt (juce::Rectangle<int> grid, juce::Point<float> p, int& column, int& row);
 } // namespace corvane

@@ -137,7 +137,7 @@ void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         int column = -1, row = -1;
 
-        if (! gridCellAt (e.position, column, row))
+        if (! corvane::gridCellAt (gridBounds, e.position, column, row))
             return;
 
         const auto info = audioProcessor.getLayerInfo();
@@ -214,42 +214,6 @@ bool NewProjectAudioProcessorEditor::findSettingsBoxAt (juce::Point<int> p, juce
 bool NewProjectAudioProcessorEditor::isInVelocityPanel (juce::Point<int> p) const
 {
     return velocityPanelBounds.contains (p);
-}
-
-bool NewProjectAudioProcessorEditor::gridCellAt (juce::Point<float> p, int& column, int& row) const
-{
-    column = -1;
-    row = -1;
-
-    if (! gridBounds.contains (p.toInt()))
-        return false;
-
-    const auto g = computeGridGeometry (gridBounds);
-    const auto& area = g.area;
-
-    if (! (p.x >= area.getX() && p.x < area.getX() + area.getWidth() && p.y >= area.getY() && p.y < area.getY() + area.getHeight()))
-        return false;
-
-    const float pitchX = g.gap + g.cellWidth;
-    const float pitchY = g.gap + g.cellHeight;
-    const float lx = p.x - (g.gap + area.getX());
-    const float ly = p.y - (g.gap + area.getY());
-    const int c = (int) std::floor (lx / pitchX);
-    const int r = (int) std::floor (ly / pitchY);
-
-    if (c < 0 || c >= gridColumns || r < 0 || r >= gridRows)
-        return false;
-
-    // Inside the cell's own span, both ends included; the gaps between cells answer nothing.
-    const float inX = lx - (float) c * pitchX;
-    const float inY = ly - (float) r * pitchY;
-
-    if (inX < 0.0f || inX > g.cellWidth || inY < 0.0f || inY > g.cellHeight)
-        return false;
-
-    column = c;
-    row = r;
-    return true;
 }
 
 void NewProjectAudioProcessorEditor::cycleChoiceParameter (const juce::String& parameterID)

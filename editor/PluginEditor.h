@@ -158,7 +158,6 @@ private:
     // Mouse
     bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
     bool isInVelocityPanel (juce::Point<int> p) const;
-    bool gridCellAt (juce::Point<float> p, int& column, int& row) const;
     void cycleChoiceParameter (const juce::String& parameterID);
     void setParameterFromBoxX (const juce::String& parameterID, juce::Rectangle<int> box, float x);
     void setVelocityCurveFromMouse (juce::Point<float> p);

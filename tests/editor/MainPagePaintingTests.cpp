@@ -2,6 +2,8 @@
 #include "EditorTestAccess.h"
 #include "MainPagePainting.h"
 #include "ProcessorHarness.h"
+#include "SettingsPanel.h"
+#include "VelocityPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,14 @@ struct EditorFixture
     corvane::test::ProcessorHarness harness { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> owner { harness.processor().createEditor() };
     NewProjectAudioProcessorEditor& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
-
-    juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000)) const
-    {
-        juce::Image image (juce::Image::ARGB, 720, 420, true);
-        image.clear (image.getBounds(), fill);
-        return image;
-    }
 };
+
+juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000))
+{
+    juce::Image image (juce::Image::ARGB, 720, 420, true);
+    image.clear (image.getBounds(), fill);
+    return image;
+}
 
 bool sameImage (const juce::Image& a, const juce::Image& b)
 {
@@ -45,6 +47,10 @@ juce::Point<int> cellCentre (juce::Rectangle<int> grid, int column, int row)
 
 const juce::Rectangle<int> gridRect { 0, 70, 700, 66 };
 const juce::Colour emptyCell { 0xff06080c };
+
+// The settings panel and its boxes where the editor lays them out in its 700 px window.
+const juce::Rectangle<int> settingsPanelRect { 353, 76, 341, 54 };
+const corvane::SettingsPanel::Boxes settingsBoxes { { 353, 76, 111, 25 }, { 468, 76, 111, 25 }, { 583, 76, 111, 25 }, { 353, 105, 111, 25 }, { 468, 105, 111, 25 }, { 583, 105, 111, 25 } };
 } // namespace
 
 TEST (MainPagePainting, LitBlockIsLayersByFullestLayerClampedToTheGrid)
@@ -198,18 +204,19 @@ TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
 
 TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
 {
-    EditorFixture f;
+    corvane::test::ProcessorHarness harness { 48000.0 };
     corvane::test::TempFolder folder;
     auto file = corvane::test::writeConstantWav (folder, "kick.wav", 0.5f);
-    ASSERT_TRUE (f.harness.processor().loadSampleFiles ({ file }));
-    ASSERT_EQ (f.harness.processor().getLayerInfo().numLayers, 1);
+    ASSERT_TRUE (harness.processor().loadSampleFiles ({ file }));
+    const auto info = harness.processor().getLayerInfo();
+    ASSERT_EQ (info.numLayers, 1);
 
-    auto paintGrid = [&f] (int flashIndex, float flash) {
-        std::fill (std::begin ((f.editor.*A::layerGrid).flash), std::end ((f.editor.*A::layerGrid).flash), 0.0f);
-        (f.editor.*A::layerGrid).flash[flashIndex] = flash;
-        auto image = f.blankImage();
+    auto paintGrid = [&] (int flashIndex, float flash) {
+        corvane::LayerGrid grid;
+        grid.flash[flashIndex] = flash;
+        auto image = blankImage();
         juce::Graphics g (image);
-        (f.editor.*A::drawLayerGrid) (g, gridRect);
+        grid.paint (g, gridRect, info, harness.getParameter ("velocityCurve"));
         return image;
     };
 
@@ -230,9 +237,22 @@ TEST (MainPagePainting, GridLightsLoadedLayersAndFlashesOnlyLitCells)
 TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
 {
     EditorFixture f;
-    const juce::Rectangle<int> box (353, 105, 111, 25);
-    (f.editor.*A::hpfBox) = box;
-    const auto bar = mp::filterBar (box, 0.0f).bar;
+    (f.editor.*A::backgroundImage) = juce::Image();
+    (f.editor.*A::logoImage) = juce::Image();
+    ASSERT_EQ (f.editor.getWidth(), 700); // the boxes are where this width lays them out
+    auto& hpf = *f.harness.processor().parameters.getParameter ("inputHPF");
+    const auto bar = mp::filterBar (settingsBoxes.hpf, 0.0f).bar;
+
+    // The panel is given both values; the editor must feed it the parameter's own normalised one.
+    const std::function<void (juce::Graphics&)> painters[] = {
+        [&] (juce::Graphics& g) {
+            corvane::SettingsPanel::Values values;
+            values.hpfHertz = f.harness.getParameter ("inputHPF");
+            values.hpfNormalised = hpf.getValue();
+            corvane::SettingsPanel::paint (g, settingsPanelRect, settingsBoxes, values);
+        },
+        [&] (juce::Graphics& g) { f.editor.paint (g); }
+    };
 
     // 200 Hz sits at about 0.43 of the skewed range: lit near the start, dark near the end.
     struct Case
@@ -241,37 +261,39 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
         bool litAt15, litAt85;
     };
     for (const auto& c : { Case { 20.0f, false, false }, Case { 200.0f, true, false }, Case { 2000.0f, true, true } })
-    {
-        f.harness.setParameter ("inputHPF", c.hertz);
-        auto image = f.blankImage();
+        for (size_t painter = 0; painter < std::size (painters); ++painter)
         {
-            juce::Graphics g (image);
-            (f.editor.*A::drawSettingsPanel) (g, { 353, 76, 341, 54 });
-        }
-        const auto isLit = [&] (float fraction) { return image.getPixelAt (bar.getX() + juce::roundToInt (fraction * (float) bar.getWidth()), bar.getY()).getBlue() > 80; };
+            f.harness.setParameter ("inputHPF", c.hertz);
+            auto image = blankImage();
+            {
+                juce::Graphics g (image);
+                painters[painter](g);
+            }
+            const auto isLit = [&] (float fraction) { return image.getPixelAt (bar.getX() + juce::roundToInt (fraction * (float) bar.getWidth()), bar.getY()).getBlue() > 80; };
 
-        EXPECT_EQ (isLit (0.15f), c.litAt15) << c.hertz;
-        EXPECT_EQ (isLit (0.85f), c.litAt85) << c.hertz;
-    }
+            EXPECT_EQ (isLit (0.15f), c.litAt15) << c.hertz << " painter " << painter;
+            EXPECT_EQ (isLit (0.85f), c.litAt85) << c.hertz << " painter " << painter;
+        }
 }
 
 TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
 {
-    EditorFixture f;
-    const juce::Rectangle<int> box (583, 105, 111, 25); // plot 17 px high, centre line at y 117
-    (f.editor.*A::onsetPreviewBox) = box;
-    std::fill (std::begin (f.editor.*A::onsetPreview), std::end (f.editor.*A::onsetPreview), 1.0f);
+    const auto box = settingsBoxes.onsetPreview; // plot 17 px high, centre line at y 117
+    float preview[256];
+    std::fill (std::begin (preview), std::end (preview), 1.0f);
     const int centreX = box.getCentreX();
 
     for (const auto& [count, phase, upper, lower] : { std::tuple { 256, 0.0f, true, false }, std::tuple { 256, 1.0f, false, true },
                                                       std::tuple { 0, 0.0f, false, false } })
     {
-        (f.editor.*A::onsetPreviewCount) = count;
-        f.harness.setParameter ("phaseInvert", phase);
-        auto image = f.blankImage();
+        corvane::SettingsPanel::Values values;
+        values.phaseInvert = phase;
+        values.onsetPreview = preview;
+        values.onsetPreviewCount = count;
+        auto image = blankImage();
         {
             juce::Graphics g (image);
-            (f.editor.*A::drawSettingsPanel) (g, { 353, 76, 341, 54 });
+            corvane::SettingsPanel::paint (g, settingsPanelRect, settingsBoxes, values);
         }
         // The flat preview lies 0.45 of the plot height (7.65 px) off the centre line.
         EXPECT_EQ (image.getPixelAt (centreX, 109).getBlue() > 100, upper) << count << " " << phase;
@@ -281,24 +303,32 @@ TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
 
 TEST (MainPagePainting, PanelsWithNoAreaDrawNothing)
 {
-    EditorFixture f;
     using Draw = std::function<void (juce::Graphics&, juce::Rectangle<int>)>;
+    const corvane::LayerGrid grid;
     const corvane::LevelMeters meters;
-    auto& editor = f.editor;
-    const Draw draws[] = { [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawLayerGrid) (g, r); },
-                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawVelocityPanel) (g, r); },
-                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { (editor.*A::drawSettingsPanel) (g, r); },
+
+    // Boxes parked elsewhere and everything lit: an empty panel must not draw them either.
+    const juce::Rectangle<int> parked { 100, 100, 60, 25 };
+    const corvane::SettingsPanel::Boxes boxes { parked, parked, parked, parked, parked, parked };
+    const float preview[4] { 1.0f, -1.0f, 1.0f, -1.0f };
+    corvane::SettingsPanel::Values values;
+    values.phaseInvert = 1.0f;
+    values.hpfNormalised = values.lpfNormalised = 1.0f;
+    values.onsetPreview = preview;
+    values.onsetPreviewCount = 4;
+
+    const Draw draws[] = { [&] (juce::Graphics& g, juce::Rectangle<int> r) { grid.paint (g, r, { 12, 5 }, 0.0f); },
+                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { corvane::VelocityPanel::paint (g, r, 0.0f); },
+                           [&] (juce::Graphics& g, juce::Rectangle<int> r) { corvane::SettingsPanel::paint (g, r, boxes, values); },
                            [&] (juce::Graphics& g, juce::Rectangle<int> r) { meters.paint (g, r); } };
     const juce::Rectangle<int> empties[] = { { 10, 10, 0, 50 }, { 10, 10, 50, 0 }, { 10, 10, -5, -5 } };
 
-    // Park the settings boxes elsewhere: an empty panel must not draw them either.
-    (f.editor.*A::rrModeBox) = (f.editor.*A::hpfBox) = (f.editor.*A::onsetPreviewBox) = { 100, 100, 60, 25 };
-    const auto reference = f.blankImage (juce::Colour (0xff336699));
+    const auto reference = blankImage (juce::Colour (0xff336699));
 
     for (const auto& draw : draws)
         for (const auto& r : empties)
         {
-            auto image = f.blankImage (juce::Colour (0xff336699));
+            auto image = blankImage (juce::Colour (0xff336699));
             {
                 juce::Graphics g (image);
                 draw (g, r);

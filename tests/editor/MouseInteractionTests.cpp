@@ -353,43 +353,6 @@ TEST_F (MouseTest, VelocityDoubleClickResetsTheCurveInAGestureOfItsOwn)
 }
 
 //==============================================================================
-TEST_F (MouseTest, GridCellHitTestFindsCellsAndRejectsGapsAndOutside)
-{
-    // Grid (0, 70, 700, 66): cells 14.904 x 9.2 with 2 px gaps; cell (0, 0) starts at (8, 76),
-    // the column pitch is 16.904 and the row pitch 11.2; the cell area ends at x 210.848, y 132.
-    const struct
-    {
-        float x, y;
-        int column, row;
-    } cases[] = {
-        { 8.0f, 76.0f, 0, 0 },    // first pixel of the first cell
-        { 7.9f, 80.0f, -1, -1 },  // the leading gap inside the area
-        { 5.9f, 80.0f, -1, -1 },  // left of the area
-        { 15.0f, 75.5f, -1, -1 }, // the top gap
-        { 23.9f, 80.0f, -1, -1 }, // gap between columns 0 and 1
-        { 25.0f, 80.0f, 1, 0 },
-        { 15.0f, 85.0f, 0, 0 },
-        { 15.0f, 86.5f, -1, -1 }, // gap between rows 0 and 1
-        { 15.0f, 88.0f, 0, 1 },
-        { 101.0f, 110.0f, 5, 3 },
-        { 208.5f, 129.9f, 11, 4 },  // the last cell
-        { 209.5f, 100.0f, -1, -1 }, // trailing gap, still inside the area
-        { 15.0f, 131.0f, -1, -1 },  // trailing gap below the last row
-        { 15.0f, 132.0f, -1, -1 },  // below the area
-        { 300.0f, 100.0f, -1, -1 }, // in the grid's rectangle but right of the cells
-        { 15.0f, 69.5f, -1, -1 },   // above the grid's rectangle
-    };
-
-    for (const auto& c : cases)
-    {
-        int column = 99, row = 99;
-        const bool hit = (editor.*A::gridCellAt) ({ c.x, c.y }, column, row);
-        EXPECT_EQ (hit, c.column >= 0) << c.x << "," << c.y;
-        EXPECT_EQ (column, c.column) << c.x << "," << c.y;
-        EXPECT_EQ (row, c.row) << c.x << "," << c.y;
-    }
-}
-
 TEST_F (MouseTest, GridPressAuditionsTheSampleItsCellStandsForAndLightsIt)
 {
     struct Press

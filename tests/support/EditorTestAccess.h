@@ -78,15 +78,11 @@ public:
     // Operations
     static void tick (E& e) { e.timerCallback(); }
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
-    static constexpr auto gridCellAt = &E::gridCellAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
     static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
     static constexpr auto levelingKnobClicked = &E::levelingKnobClicked;
-    static constexpr auto drawLayerGrid = &E::drawLayerGrid;
-    static constexpr auto drawVelocityPanel = &E::drawVelocityPanel;
-    static constexpr auto drawSettingsPanel = &E::drawSettingsPanel;
     static constexpr auto openSampleBrowser = &E::openSampleBrowser;
     static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
     static constexpr auto browserRowChosen = &E::browserRowChosen;
