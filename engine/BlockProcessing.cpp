@@ -357,9 +357,17 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const int length = ringLength;
     float inputPeak = 0.0f;
 
+    // The round-robin timeout count moves one step per sample, but only a trigger reads it, so
+    // the steps are owed and paid in one go before anything that may trigger, and at the end.
+    int timeoutStepsOwed = 0;
+    const auto payTimeoutSteps = [&] {
+        advanceRoundRobinTimeout (context.settings, timeoutStepsOwed);
+        timeoutStepsOwed = 0;
+    };
+
     for (int i = from; i < to; ++i)
     {
-        roundRobinTimeoutStep (context.settings);
+        ++timeoutStepsOwed;
 
         float dry[numInputs];
         float filtered[numInputs];
@@ -385,7 +393,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         chunkDryRight[i] = stereoDry ? dry[numInputs - 1] : dry[0];
 
         if (pending.active)
-            pendingHitStep (context, i, level);
+            pendingHitStep (context, i, level, payTimeoutSteps);
 
         int sinceBefore = -1;
         const bool hit = detectorStep (context.settings, d, detection, writeIndex, fill < length, level, filtered,
@@ -395,6 +403,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         {
             ringWriteIndex = writeIndex;
             ringFill = fill;
+            payTimeoutSteps();
             locateHit (context, i, sinceBefore, numInputs);
         }
 
@@ -403,6 +412,8 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         if (++writeIndex == length)
             writeIndex = 0;
     }
+
+    payTimeoutSteps();
 
     for (int c = 0; c < numInputs; ++c)
     {
@@ -626,7 +637,9 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     outputLevel.store (outputPeak, std::memory_order_relaxed);
 }
 
-// roundRobinTimeoutStep over a run of samples, jumping from one timeout reset to the next.
+// The round-robin timeout over a run of samples, jumping from one timeout reset to the next. Each
+// sample's step counts on to saturation, and resets the round robin once the count reaches the
+// timeout in threshold-timeout mode.
 void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s, int numSamples)
 {
     constexpr std::int64_t saturation = 2147483646;

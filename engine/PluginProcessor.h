@@ -277,7 +277,8 @@ private:
     void clearHitMemory();
 
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
-    forcedinline void pendingHitStep (BlockContext&, int at, float level);
+    template <typename BeforeFiring>
+    forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
     forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, corvane::Biquad* detection, int writeIndex,
                                     bool filling, float level, const float* filtered, int numInputs, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
@@ -300,7 +301,6 @@ private:
     void refreshVoiceSources (const BlockContext&);
     inline void renderVoice (int slot, int from, int to, bool phaseInvert);
     inline void renderVoicesUntil (BlockContext&, int end);
-    forcedinline void roundRobinTimeoutStep (const BlockSettings&);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;

@@ -30,8 +30,9 @@ constexpr float minimumRise = 0.0002f;
 constexpr float minimumSlowEnvelope = 0.0001f;
 } // namespace corvane::detectorConstants
 
-forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at,
-                                                            float level)
+template <typename BeforeFiring>
+forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at, float level,
+                                                            BeforeFiring&& beforeFiring)
 {
     if (! pending.active)
         return;
@@ -49,6 +50,7 @@ forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& contex
     {
         if (context.hasLayers())
         {
+            beforeFiring();
             fireTrigger (context, at);
         }
         else
