@@ -420,6 +420,14 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         timeoutStepsOwed = 0;
     };
 
+    // Stereo runs the two channels' filters side by side in SSE lanes (BiquadPair).
+    [[maybe_unused]] corvane::BiquadPair highPassPair (highPass[0], highPass[numInputs - 1]);
+    [[maybe_unused]] corvane::BiquadPair lowPassPair (lowPass[0], lowPass[numInputs - 1]);
+    [[maybe_unused]] corvane::BiquadPair detectionPair (detection[0], detection[numInputs - 1]);
+    [[maybe_unused]] __m128 inputPeakPair = _mm_setzero_ps();
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 maxInput = _mm_set1_ps (corvane::maxInputMagnitude);
+
     for (int i = from; i < to; ++i)
     {
         ++timeoutStepsOwed;
@@ -427,14 +435,34 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         float dry[numInputs];
         float filtered[numInputs];
         float level = 0.0f;
+        float v = 0.0f; // the larger magnitude of the detection filters' outputs
         const bool fillingBefore = fill < length;
+
+        if constexpr (numInputs == 2)
+        {
+            // usableInputSample, the input peak, the input filters and the detection filters in lanes.
+            const __m128 raw = _mm_setr_ps (in[0][start + i], in[1][start + i], 0.0f, 0.0f);
+            const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
+            inputPeakPair = _mm_max_ps (_mm_and_ps (x, magnitude), inputPeakPair);
+            const __m128 y = lowPassPair.process (highPassPair.process (x));
+            const __m128 t = detectionPair.process (y);
+            filtered[0] = _mm_cvtss_f32 (y);
+            filtered[1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            v = std::max (v, std::abs (_mm_cvtss_f32 (t)));
+            v = std::max (v, std::abs (_mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1))));
+        }
 
         for (int c = 0; c < numInputs; ++c)
         {
-            const float x = corvane::usableInputSample (in[c][start + i]);
-            inputPeak = std::max (inputPeak, std::abs (x));
-            const float y = lowPass[c].process (highPass[c].process (x));
-            filtered[c] = y;
+            if constexpr (numInputs == 1)
+            {
+                const float x = corvane::usableInputSample (in[c][start + i]);
+                inputPeak = std::max (inputPeak, std::abs (x));
+                filtered[c] = lowPass[c].process (highPass[c].process (x));
+                v = std::max (v, std::abs (detection[c].process (filtered[c])));
+            }
+
+            const float y = filtered[c];
             const float old = ring[c][writeIndex];
             ring[c][writeIndex] = y;
             dry[c] = fillingBefore ? y : old;
@@ -451,8 +479,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             pendingHitStep (context, i, level, payTimeoutSteps);
 
         int sinceBefore = -1;
-        const bool hit = detectorStep (context.settings, d, detection, writeIndex, fill < length, level, filtered,
-                                       numInputs, sinceBefore);
+        const bool hit = detectorStep (context.settings, d, writeIndex, fill < length, level, v, sinceBefore);
 
         if (hit && context.hasLayers())
         {
@@ -469,6 +496,17 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     }
 
     payTimeoutSteps();
+
+    if constexpr (numInputs == 2)
+    {
+        highPassPair.storeState (highPass[0], highPass[1]);
+        lowPassPair.storeState (lowPass[0], lowPass[1]);
+        detectionPair.storeState (detection[0], detection[1]);
+        // Magnitudes that are never NaN: their largest is the same in any order.
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, inputPeakPair);
+        inputPeak = std::max (lanes[0], lanes[1]);
+    }
 
     for (int c = 0; c < numInputs; ++c)
     {

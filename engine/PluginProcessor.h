@@ -279,8 +279,8 @@ private:
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
-    forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, corvane::Biquad* detection, int writeIndex,
-                                    bool filling, float level, const float* filtered, int numInputs, int& sinceBefore);
+    forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, int writeIndex, bool filling, float level,
+                                    float v, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 

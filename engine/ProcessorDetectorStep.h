@@ -61,10 +61,8 @@ forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& contex
     }
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d,
-                                                          corvane::Biquad* detection, int writeIndex, bool filling,
-                                                          float level, const float* filtered, int numInputs,
-                                                          int& sinceBefore)
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d, int writeIndex,
+                                                          bool filling, float level, float v, int& sinceBefore)
 {
     using namespace corvane::detectorConstants;
     const bool warmingUp = d.warmUpCounter > 0;
@@ -95,12 +93,8 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         }
     }
 
-    // Transient envelope of the 1800 Hz high-passed input, recorded for onset localisation.
-    float v = 0.0f;
-
-    for (int c = 0; c < numInputs; ++c)
-        v = std::max (v, std::abs (detection[c].process (filtered[c])));
-
+    // Transient envelope of v, the larger magnitude of the 1800 Hz high-passed inputs, recorded
+    // for onset localisation.
     const float transientCoefficient = v > d.transientEnvelope ? s.transientAttack : s.transientRelease;
     d.transientEnvelope = (v - d.transientEnvelope) * transientCoefficient + d.transientEnvelope;
     const float slope = d.transientEnvelope - d.previousTransientEnvelope;
