@@ -405,6 +405,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         detection[c] = detectionFilters[c];
     }
 
+    const TriggerTerms terms = triggerTermsFor (context.settings);
     DetectorState d = detector;
     HistoryAccumulator h = history;
     int writeIndex = ringWriteIndex;
@@ -479,7 +480,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             pendingHitStep (context, i, level, payTimeoutSteps);
 
         int sinceBefore = -1;
-        const bool hit = detectorStep (context.settings, d, writeIndex, fill < length, level, v, sinceBefore);
+        const bool hit = detectorStep (context.settings, terms, d, writeIndex, fill < length, level, v, sinceBefore);
 
         if (hit && context.hasLayers())
         {

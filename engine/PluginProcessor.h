@@ -279,8 +279,17 @@ private:
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
-    forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, int writeIndex, bool filling, float level,
-                                    float v, int& sinceBefore);
+    /** Trigger-test terms that depend on the settings only, worked out once per pass. */
+    struct TriggerTerms
+    {
+        float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
+        float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
+        bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
+    };
+
+    static TriggerTerms triggerTermsFor (const BlockSettings&) noexcept;
+    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d, int writeIndex,
+                                    bool filling, float level, float v, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 

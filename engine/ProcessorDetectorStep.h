@@ -61,7 +61,17 @@ forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& contex
     }
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d, int writeIndex,
+inline NewProjectAudioProcessor::TriggerTerms NewProjectAudioProcessor::triggerTermsFor (const BlockSettings& s) noexcept
+{
+    using namespace corvane::detectorConstants;
+    TriggerTerms terms;
+    terms.lowThreshold = floorThresholdLow * s.detectionThreshold;
+    terms.highThreshold = floorThresholdHigh * s.detectionThreshold;
+    terms.zoneCloses = ! (s.retriggerMs <= zoneRetriggerMs) || ! (s.sensitivityAmount >= zoneSensitivityAmount);
+    return terms;
+}
+
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, const TriggerTerms& terms, DetectorState& d, int writeIndex,
                                                           bool filling, float level, float v, int& sinceBefore)
 {
     using namespace corvane::detectorConstants;
@@ -115,8 +125,8 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
 
     const bool spacingPasses = since < 0 || since >= s.spacingSamples;
     const bool inZone = since >= 0 && since < s.zoneSamples;
-    const bool retriggerPasses = s.retriggerMs <= zoneRetriggerMs || ! inZone;
-    const bool sensitivityPasses = s.sensitivityAmount >= zoneSensitivityAmount || ! inZone;
+    // The retrigger and sensitivity tests both pass outside the zone.
+    const bool zonePasses = ! (terms.zoneCloses && inZone);
 
     const float thresholdFactor = warmingUp ? warmUpThresholdScale : 1.0f;
     const float differenceFactor = warmingUp ? warmUpDifferenceScale : 1.0f;
@@ -124,7 +134,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
 
     const float t = s.detectionThreshold;
     const float b = s.floorScale * d.noiseFloor;
-    const float c = floorThresholdLow * t > b ? floorThresholdLow * t : std::min (floorThresholdHigh * t, b);
+    const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
     const float z = std::max (c, t) * thresholdFactor;
 
     if (! d.armed)
@@ -152,7 +162,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     if (filling)
         return false;
 
-    if (! (holdOffOver && spacingPasses && retriggerPasses && sensitivityPasses))
+    if (! (holdOffOver && spacingPasses && zonePasses))
         return false;
 
     if (! (d.fastEnvelope >= z * s.riseFactor))
