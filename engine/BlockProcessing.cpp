@@ -391,7 +391,7 @@ template <int numInputs>
 float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
                                                  const float* const* in, int start, int from, int to)
 {
-    const bool stereoDry = numInputs > 1;
+    constexpr bool stereoDry = numInputs > 1;
     float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
 
     corvane::Biquad highPass[numInputs];
@@ -429,70 +429,78 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 maxInput = _mm_set1_ps (corvane::maxInputMagnitude);
 
-    for (int i = from; i < to; ++i)
+    // In runs that end where the ring's write index wraps, so the loop itself never tests for it.
+    for (int i = from; i < to;)
     {
-        ++timeoutStepsOwed;
+        const int runEnd = std::min (to, i + (length - writeIndex));
 
-        float dry[numInputs];
-        float filtered[numInputs];
-        float level = 0.0f;
-        float v = 0.0f; // the larger magnitude of the detection filters' outputs
-        const bool fillingBefore = fill < length;
-
-        if constexpr (numInputs == 2)
+        for (; i < runEnd; ++i, ++writeIndex)
         {
-            // usableInputSample, the input peak, the input filters and the detection filters in lanes.
-            const __m128 raw = _mm_setr_ps (in[0][start + i], in[1][start + i], 0.0f, 0.0f);
-            const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
-            inputPeakPair = _mm_max_ps (_mm_and_ps (x, magnitude), inputPeakPair);
-            const __m128 y = lowPassPair.process (highPassPair.process (x));
-            const __m128 t = detectionPair.process (y);
-            filtered[0] = _mm_cvtss_f32 (y);
-            filtered[1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-            v = std::max (v, std::abs (_mm_cvtss_f32 (t)));
-            v = std::max (v, std::abs (_mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1))));
-        }
+            ++timeoutStepsOwed;
 
-        for (int c = 0; c < numInputs; ++c)
-        {
-            if constexpr (numInputs == 1)
+            float dry[numInputs];
+            float filtered[numInputs];
+            float level = 0.0f;
+            float v = 0.0f; // the larger magnitude of the detection filters' outputs
+            const bool fillingBefore = fill < length;
+
+            if constexpr (numInputs == 2)
             {
-                const float x = corvane::usableInputSample (in[c][start + i]);
-                inputPeak = std::max (inputPeak, std::abs (x));
-                filtered[c] = lowPass[c].process (highPass[c].process (x));
-                v = std::max (v, std::abs (detection[c].process (filtered[c])));
+                // usableInputSample, the input peak, the input filters and the detection filters in lanes.
+                const __m128 raw = _mm_setr_ps (in[0][start + i], in[1][start + i], 0.0f, 0.0f);
+                const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
+                inputPeakPair = _mm_max_ps (_mm_and_ps (x, magnitude), inputPeakPair);
+                const __m128 y = lowPassPair.process (highPassPair.process (x));
+                const __m128 t = detectionPair.process (y);
+                filtered[0] = _mm_cvtss_f32 (y);
+                filtered[1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+                v = std::max (v, std::abs (_mm_cvtss_f32 (t)));
+                v = std::max (v, std::abs (_mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1))));
             }
 
-            const float y = filtered[c];
-            const float old = ring[c][writeIndex];
-            ring[c][writeIndex] = y;
-            dry[c] = fillingBefore ? y : old;
-            level = std::max (level, std::abs (y));
+            for (int c = 0; c < numInputs; ++c)
+            {
+                if constexpr (numInputs == 1)
+                {
+                    const float x = corvane::usableInputSample (in[c][start + i]);
+                    inputPeak = std::max (inputPeak, std::abs (x));
+                    filtered[c] = lowPass[c].process (highPass[c].process (x));
+                    v = std::max (v, std::abs (detection[c].process (filtered[c])));
+                }
+
+                const float y = filtered[c];
+                const float old = ring[c][writeIndex];
+                ring[c][writeIndex] = y;
+                dry[c] = fillingBefore ? y : old;
+                level = std::max (level, std::abs (y));
+            }
+
+            if (fillingBefore)
+                ++fill;
+
+            chunkDryLeft[i] = dry[0];
+
+            if constexpr (stereoDry)
+                chunkDryRight[i] = dry[1]; // a mono input mixes chunkDryLeft on both sides
+
+            if (pending.active)
+                pendingHitStep (context, i, level, payTimeoutSteps);
+
+            int sinceBefore = -1;
+            const bool hit = detectorStep (context.settings, terms, d, writeIndex, fill < length, level, v, sinceBefore);
+
+            if (hit && context.hasLayers())
+            {
+                ringWriteIndex = writeIndex;
+                ringFill = fill;
+                payTimeoutSteps();
+                locateHit (context, i, sinceBefore, numInputs);
+            }
+
+            historyStep (h, level, hit);
         }
 
-        if (fillingBefore)
-            ++fill;
-
-        chunkDryLeft[i] = dry[0];
-        chunkDryRight[i] = stereoDry ? dry[numInputs - 1] : dry[0];
-
-        if (pending.active)
-            pendingHitStep (context, i, level, payTimeoutSteps);
-
-        int sinceBefore = -1;
-        const bool hit = detectorStep (context.settings, terms, d, writeIndex, fill < length, level, v, sinceBefore);
-
-        if (hit && context.hasLayers())
-        {
-            ringWriteIndex = writeIndex;
-            ringFill = fill;
-            payTimeoutSteps();
-            locateHit (context, i, sinceBefore, numInputs);
-        }
-
-        historyStep (h, level, hit);
-
-        if (++writeIndex == length)
+        if (writeIndex == length)
             writeIndex = 0;
     }
 
@@ -578,7 +586,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         if (context.hasLayers())
             renderVoicesUntil (context, n);
 
-        outputPeak = mixChunk (chunkDryLeft, chunkDryRight, chunkVoiceLeft, chunkVoiceRight, n, dryGain, s.mix,
+        outputPeak = mixChunk (chunkDryLeft, numInputs > 1 ? chunkDryRight : chunkDryLeft, chunkVoiceLeft, chunkVoiceRight, n, dryGain, s.mix,
                                s.outputGain, outL + start, outR != nullptr ? outR + start : nullptr, outputPeak);
     }
 
