@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -121,12 +122,19 @@ public:
 
     void processSignal (const std::vector<float>& signal, std::size_t& position)
     {
+        // Copied in runs up to the signal's end (position is always inside the signal), so the
+        // feeder adds next to nothing to the instructions counted for processBlock.
         for (int c = 0; c < 2; ++c)
         {
             float* out = buffer.getWritePointer (c);
+            std::size_t from = position;
 
-            for (int i = 0; i < blockSize; ++i)
-                out[i] = signal[(position + (std::size_t) i) % signal.size()];
+            for (int done = 0; done < blockSize; from = 0)
+            {
+                const int run = (int) std::min ((std::size_t) (blockSize - done), signal.size() - from);
+                std::copy_n (signal.data() + from, run, out + done);
+                done += run;
+            }
         }
 
         position = (position + (std::size_t) blockSize) % signal.size();

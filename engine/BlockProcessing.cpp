@@ -3,6 +3,8 @@
 #include "ProcessorLayerSet.h"
 #include "ProcessorVoiceRendering.h"
 
+#include <immintrin.h>
+
 namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -54,6 +56,59 @@ bool allPositiveZero (const float* const* in, int channels, int numSamples) noex
 }
 
 bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
+
+/** The mix of one chunk, four samples at a time: each lane does the scalar arithmetic in the same
+    order. The peak keeps, per sample, std::max (|right|, |left|) when that is not NaN; the largest
+    of those is the same whichever lane found it, so the lanes' peaks are combined at the end. */
+float mixChunk (const float* dryLeft, const float* dryRight, const float* voiceLeft, const float* voiceRight, int n,
+                float dryGain, float mix, float outputGain, float* outL, float* outR, float peak) noexcept
+{
+    const auto mixOne = [&] (float dry, float voice) { return (dryGain * dry + voice * mix) * outputGain; };
+    int i = 0;
+
+    if (n >= 4)
+    {
+        const __m128 dryGain4 = _mm_set1_ps (dryGain);
+        const __m128 mix4 = _mm_set1_ps (mix);
+        const __m128 outputGain4 = _mm_set1_ps (outputGain);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto mix4Of = [&] (const float* dry, const float* voice) {
+            return _mm_mul_ps (_mm_add_ps (_mm_mul_ps (dryGain4, _mm_loadu_ps (dry)), _mm_mul_ps (_mm_loadu_ps (voice), mix4)),
+                               outputGain4);
+        };
+        __m128 peak4 = _mm_set1_ps (peak);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 left = mix4Of (dryLeft + i, voiceLeft + i);
+            const __m128 right = mix4Of (dryRight + i, voiceRight + i);
+            // std::max (a, b) is b < a ? a : b, which is _mm_max_ps (a, b) with its operands swapped.
+            const __m128 larger = _mm_max_ps (_mm_and_ps (left, magnitude), _mm_and_ps (right, magnitude));
+            peak4 = _mm_max_ps (larger, peak4);
+            _mm_storeu_ps (outL + i, left);
+
+            if (outR != nullptr)
+                _mm_storeu_ps (outR + i, right);
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peak4);
+        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    }
+
+    for (; i < n; ++i)
+    {
+        const float left = mixOne (dryLeft[i], voiceLeft[i]);
+        const float right = mixOne (dryRight[i], voiceRight[i]);
+        peak = std::max (peak, std::max (std::abs (right), std::abs (left)));
+        outL[i] = left;
+
+        if (outR != nullptr)
+            outR[i] = right;
+    }
+
+    return peak;
+}
 
 bool sameParameters (const corvane::RawParameters& a, const corvane::RawParameters& b) noexcept
 {
@@ -336,7 +391,7 @@ template <int numInputs>
 float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
                                                  const float* const* in, int start, int from, int to)
 {
-    const bool stereoDry = numInputs > 1;
+    constexpr bool stereoDry = numInputs > 1;
     float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
 
     corvane::Biquad highPass[numInputs];
@@ -350,6 +405,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         detection[c] = detectionFilters[c];
     }
 
+    const TriggerTerms terms = triggerTermsFor (context.settings);
     DetectorState d = detector;
     HistoryAccumulator h = history;
     int writeIndex = ringWriteIndex;
@@ -357,51 +413,108 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const int length = ringLength;
     float inputPeak = 0.0f;
 
-    for (int i = from; i < to; ++i)
+    // The round-robin timeout count moves one step per sample, but only a trigger reads it, so
+    // the steps are owed and paid in one go before anything that may trigger, and at the end.
+    int timeoutStepsOwed = 0;
+    const auto payTimeoutSteps = [&] {
+        advanceRoundRobinTimeout (context.settings, timeoutStepsOwed);
+        timeoutStepsOwed = 0;
+    };
+
+    // Stereo runs the two channels' filters side by side in SSE lanes (BiquadPair).
+    [[maybe_unused]] corvane::BiquadPair highPassPair (highPass[0], highPass[numInputs - 1]);
+    [[maybe_unused]] corvane::BiquadPair lowPassPair (lowPass[0], lowPass[numInputs - 1]);
+    [[maybe_unused]] corvane::BiquadPair detectionPair (detection[0], detection[numInputs - 1]);
+    [[maybe_unused]] __m128 inputPeakPair = _mm_setzero_ps();
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 maxInput = _mm_set1_ps (corvane::maxInputMagnitude);
+
+    // In runs that end where the ring's write index wraps, so the loop itself never tests for it.
+    for (int i = from; i < to;)
     {
-        roundRobinTimeoutStep (context.settings);
+        const int runEnd = std::min (to, i + (length - writeIndex));
 
-        float dry[numInputs];
-        float filtered[numInputs];
-        float level = 0.0f;
-        const bool fillingBefore = fill < length;
-
-        for (int c = 0; c < numInputs; ++c)
+        for (; i < runEnd; ++i, ++writeIndex)
         {
-            const float x = corvane::usableInputSample (in[c][start + i]);
-            inputPeak = std::max (inputPeak, std::abs (x));
-            const float y = lowPass[c].process (highPass[c].process (x));
-            filtered[c] = y;
-            const float old = ring[c][writeIndex];
-            ring[c][writeIndex] = y;
-            dry[c] = fillingBefore ? y : old;
-            level = std::max (level, std::abs (y));
+            ++timeoutStepsOwed;
+
+            float dry[numInputs];
+            float filtered[numInputs];
+            float level = 0.0f;
+            float v = 0.0f; // the larger magnitude of the detection filters' outputs
+            const bool fillingBefore = fill < length;
+
+            if constexpr (numInputs == 2)
+            {
+                // usableInputSample, the input peak, the input filters and the detection filters in lanes.
+                const __m128 raw = _mm_setr_ps (in[0][start + i], in[1][start + i], 0.0f, 0.0f);
+                const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
+                inputPeakPair = _mm_max_ps (_mm_and_ps (x, magnitude), inputPeakPair);
+                const __m128 y = lowPassPair.process (highPassPair.process (x));
+                const __m128 t = detectionPair.process (y);
+                filtered[0] = _mm_cvtss_f32 (y);
+                filtered[1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+                v = std::max (v, std::abs (_mm_cvtss_f32 (t)));
+                v = std::max (v, std::abs (_mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1))));
+            }
+
+            for (int c = 0; c < numInputs; ++c)
+            {
+                if constexpr (numInputs == 1)
+                {
+                    const float x = corvane::usableInputSample (in[c][start + i]);
+                    inputPeak = std::max (inputPeak, std::abs (x));
+                    filtered[c] = lowPass[c].process (highPass[c].process (x));
+                    v = std::max (v, std::abs (detection[c].process (filtered[c])));
+                }
+
+                const float y = filtered[c];
+                const float old = ring[c][writeIndex];
+                ring[c][writeIndex] = y;
+                dry[c] = fillingBefore ? y : old;
+                level = std::max (level, std::abs (y));
+            }
+
+            if (fillingBefore)
+                ++fill;
+
+            chunkDryLeft[i] = dry[0];
+
+            if constexpr (stereoDry)
+                chunkDryRight[i] = dry[1]; // a mono input mixes chunkDryLeft on both sides
+
+            if (pending.active)
+                pendingHitStep (context, i, level, payTimeoutSteps);
+
+            int sinceBefore = -1;
+            const bool hit = detectorStep (context.settings, terms, d, writeIndex, fill < length, level, v, sinceBefore);
+
+            if (hit && context.hasLayers())
+            {
+                ringWriteIndex = writeIndex;
+                ringFill = fill;
+                payTimeoutSteps();
+                locateHit (context, i, sinceBefore, numInputs);
+            }
+
+            historyStep (h, level, hit);
         }
 
-        if (fillingBefore)
-            ++fill;
-
-        chunkDryLeft[i] = dry[0];
-        chunkDryRight[i] = stereoDry ? dry[numInputs - 1] : dry[0];
-
-        if (pending.active)
-            pendingHitStep (context, i, level);
-
-        int sinceBefore = -1;
-        const bool hit = detectorStep (context.settings, d, detection, writeIndex, fill < length, level, filtered,
-                                       numInputs, sinceBefore);
-
-        if (hit && context.hasLayers())
-        {
-            ringWriteIndex = writeIndex;
-            ringFill = fill;
-            locateHit (context, i, sinceBefore, numInputs);
-        }
-
-        historyStep (h, level, hit);
-
-        if (++writeIndex == length)
+        if (writeIndex == length)
             writeIndex = 0;
+    }
+
+    payTimeoutSteps();
+
+    if constexpr (numInputs == 2)
+    {
+        highPassPair.storeState (highPass[0], highPass[1]);
+        lowPassPair.storeState (lowPass[0], lowPass[1]);
+        detectionPair.storeState (detection[0], detection[1]);
+        // Magnitudes that are never NaN: their largest is the same in any order.
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, inputPeakPair);
+        inputPeak = std::max (lanes[0], lanes[1]);
     }
 
     for (int c = 0; c < numInputs; ++c)
@@ -473,17 +586,8 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         if (context.hasLayers())
             renderVoicesUntil (context, n);
 
-        // Mix pass.
-        for (int i = 0; i < n; ++i)
-        {
-            const float left = (dryGain * chunkDryLeft[i] + chunkVoiceLeft[i] * s.mix) * s.outputGain;
-            const float right = (dryGain * chunkDryRight[i] + chunkVoiceRight[i] * s.mix) * s.outputGain;
-            outputPeak = std::max (outputPeak, std::max (std::abs (right), std::abs (left)));
-            outL[start + i] = left;
-
-            if (outR != nullptr)
-                outR[start + i] = right;
-        }
+        outputPeak = mixChunk (chunkDryLeft, numInputs > 1 ? chunkDryRight : chunkDryLeft, chunkVoiceLeft, chunkVoiceRight, n, dryGain, s.mix,
+                               s.outputGain, outL + start, outR != nullptr ? outR + start : nullptr, outputPeak);
     }
 
     inputLevel.store (inputPeak, std::memory_order_relaxed);
@@ -626,7 +730,9 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     outputLevel.store (outputPeak, std::memory_order_relaxed);
 }
 
-// roundRobinTimeoutStep over a run of samples, jumping from one timeout reset to the next.
+// The round-robin timeout over a run of samples, jumping from one timeout reset to the next. Each
+// sample's step counts on to saturation, and resets the round robin once the count reaches the
+// timeout in threshold-timeout mode.
 void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s, int numSamples)
 {
     constexpr std::int64_t saturation = 2147483646;

@@ -277,9 +277,19 @@ private:
     void clearHitMemory();
 
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
-    forcedinline void pendingHitStep (BlockContext&, int at, float level);
-    forcedinline bool detectorStep (const BlockSettings&, DetectorState& d, corvane::Biquad* detection, int writeIndex,
-                                    bool filling, float level, const float* filtered, int numInputs, int& sinceBefore);
+    template <typename BeforeFiring>
+    forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
+    /** Trigger-test terms that depend on the settings only, worked out once per pass. */
+    struct TriggerTerms
+    {
+        float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
+        float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
+        bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
+    };
+
+    static TriggerTerms triggerTermsFor (const BlockSettings&) noexcept;
+    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d, int writeIndex,
+                                    bool filling, float level, float v, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
@@ -300,7 +310,6 @@ private:
     void refreshVoiceSources (const BlockContext&);
     inline void renderVoice (int slot, int from, int to, bool phaseInvert);
     inline void renderVoicesUntil (BlockContext&, int end);
-    forcedinline void roundRobinTimeoutStep (const BlockSettings&);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;

@@ -30,8 +30,9 @@ constexpr float minimumRise = 0.0002f;
 constexpr float minimumSlowEnvelope = 0.0001f;
 } // namespace corvane::detectorConstants
 
-forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at,
-                                                            float level)
+template <typename BeforeFiring>
+forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& context, int at, float level,
+                                                            BeforeFiring&& beforeFiring)
 {
     if (! pending.active)
         return;
@@ -49,6 +50,7 @@ forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& contex
     {
         if (context.hasLayers())
         {
+            beforeFiring();
             fireTrigger (context, at);
         }
         else
@@ -59,10 +61,18 @@ forcedinline void NewProjectAudioProcessor::pendingHitStep (BlockContext& contex
     }
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, DetectorState& d,
-                                                          corvane::Biquad* detection, int writeIndex, bool filling,
-                                                          float level, const float* filtered, int numInputs,
-                                                          int& sinceBefore)
+inline NewProjectAudioProcessor::TriggerTerms NewProjectAudioProcessor::triggerTermsFor (const BlockSettings& s) noexcept
+{
+    using namespace corvane::detectorConstants;
+    TriggerTerms terms;
+    terms.lowThreshold = floorThresholdLow * s.detectionThreshold;
+    terms.highThreshold = floorThresholdHigh * s.detectionThreshold;
+    terms.zoneCloses = ! (s.retriggerMs <= zoneRetriggerMs) || ! (s.sensitivityAmount >= zoneSensitivityAmount);
+    return terms;
+}
+
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, const TriggerTerms& terms, DetectorState& d, int writeIndex,
+                                                          bool filling, float level, float v, int& sinceBefore)
 {
     using namespace corvane::detectorConstants;
     const bool warmingUp = d.warmUpCounter > 0;
@@ -93,12 +103,8 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         }
     }
 
-    // Transient envelope of the 1800 Hz high-passed input, recorded for onset localisation.
-    float v = 0.0f;
-
-    for (int c = 0; c < numInputs; ++c)
-        v = std::max (v, std::abs (detection[c].process (filtered[c])));
-
+    // Transient envelope of v, the larger magnitude of the 1800 Hz high-passed inputs, recorded
+    // for onset localisation.
     const float transientCoefficient = v > d.transientEnvelope ? s.transientAttack : s.transientRelease;
     d.transientEnvelope = (v - d.transientEnvelope) * transientCoefficient + d.transientEnvelope;
     const float slope = d.transientEnvelope - d.previousTransientEnvelope;
@@ -119,8 +125,8 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
 
     const bool spacingPasses = since < 0 || since >= s.spacingSamples;
     const bool inZone = since >= 0 && since < s.zoneSamples;
-    const bool retriggerPasses = s.retriggerMs <= zoneRetriggerMs || ! inZone;
-    const bool sensitivityPasses = s.sensitivityAmount >= zoneSensitivityAmount || ! inZone;
+    // The retrigger and sensitivity tests both pass outside the zone.
+    const bool zonePasses = ! (terms.zoneCloses && inZone);
 
     const float thresholdFactor = warmingUp ? warmUpThresholdScale : 1.0f;
     const float differenceFactor = warmingUp ? warmUpDifferenceScale : 1.0f;
@@ -128,7 +134,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
 
     const float t = s.detectionThreshold;
     const float b = s.floorScale * d.noiseFloor;
-    const float c = floorThresholdLow * t > b ? floorThresholdLow * t : std::min (floorThresholdHigh * t, b);
+    const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
     const float z = std::max (c, t) * thresholdFactor;
 
     if (! d.armed)
@@ -156,7 +162,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     if (filling)
         return false;
 
-    if (! (holdOffOver && spacingPasses && retriggerPasses && sensitivityPasses))
+    if (! (holdOffOver && spacingPasses && zonePasses))
         return false;
 
     if (! (d.fastEnvelope >= z * s.riseFactor))

@@ -1,6 +1,6 @@
 #pragma once
 
-// Voice rendering and the round-robin timeout step, inlined into the block loop.
+// Voice rendering, inlined into the block loop.
 //
 // Voices are rendered lazily in runs of samples: the detector pass records the dry signal of a
 // chunk, and the voices are summed into per-chunk accumulators up to the sample at which a new
@@ -9,18 +9,6 @@
 
 #include "ProcessorLayerSet.h"
 #include "VoiceAccumulate.h"
-
-forcedinline void NewProjectAudioProcessor::roundRobinTimeoutStep (const BlockSettings& s)
-{
-    constexpr int saturation = 2147483646;
-    int since = samplesSinceTrigger.load (std::memory_order_relaxed);
-
-    if (since < saturation)
-        samplesSinceTrigger.store (++since, std::memory_order_relaxed);
-
-    if (s.rrReset == corvane::RoundRobinReset::thresholdTimeout && since >= s.roundRobinTimeoutSamples)
-        resetRoundRobin();
-}
 
 inline void NewProjectAudioProcessor::renderVoice (int slot, int from, int to, bool phaseInvert)
 {
