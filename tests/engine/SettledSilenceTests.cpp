@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <random>
 
@@ -284,7 +286,11 @@ TEST_P (SettledSilence, ShortcutMatchesTheFullComputationBitForBit)
 INSTANTIATE_TEST_SUITE_P (Sessions, SettledSilence,
                           ::testing::Values (Session { 48000.0, 1, 1 }, Session { 48000.0, 2, 2 },
                                              Session { 44100.0, 1, 3 }, Session { 96000.0, 2, 4 },
-                                             Session { 22050.0, 2, 5 }, Session { 192000.0, 1, 6 }));
+                                             Session { 22050.0, 2, 5 }, Session { 192000.0, 1, 6 }),
+                          [] (const ::testing::TestParamInfo<Session>& param) {
+                              const auto& s = param.param;
+                              return std::to_string ((int) s.rate) + "Hz_" + (s.inputs == 1 ? "mono" : "stereo") + "_seed" + std::to_string (s.seed);
+                          });
 
 // After a loud hit the detector's slow envelope decays by its release until flush-to-zero stops
 // it; the shortcut starts once that state holds and the look-ahead ring is rewritten.
