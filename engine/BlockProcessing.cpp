@@ -646,12 +646,7 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
            && ringFill == ringLength && before.ringFill == ringFill && ! pending.active))
         return false;
 
-    if (! (a.armed == b.armed && a.holdOffCounter == b.holdOffCounter && a.belowThresholdCount == b.belowThresholdCount
-           && a.warmUpCounter == b.warmUpCounter && a.samplesSinceHit == b.samplesSinceHit
-           && sameBits (a.fastEnvelope, b.fastEnvelope) && sameBits (a.slowEnvelope, b.slowEnvelope)
-           && sameBits (a.transientEnvelope, b.transientEnvelope)
-           && sameBits (a.previousTransientEnvelope, b.previousTransientEnvelope)
-           && sameBits (a.noiseFloor, b.noiseFloor) && sameBits (a.minSinceHit, b.minSinceHit)))
+    if (! a.hasSameBitsAs (b))
         return false;
 
     const auto settled = [] (const corvane::Biquad& x, const corvane::Biquad& y) {
@@ -783,12 +778,7 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
     const auto& a = mine.detector;
     const auto& b = theirs.detector;
 
-    if (! (a.armed == b.armed && a.holdOffCounter == b.holdOffCounter && a.belowThresholdCount == b.belowThresholdCount
-           && a.warmUpCounter == b.warmUpCounter && a.samplesSinceHit == b.samplesSinceHit
-           && sameBits (a.fastEnvelope, b.fastEnvelope) && sameBits (a.slowEnvelope, b.slowEnvelope)
-           && sameBits (a.transientEnvelope, b.transientEnvelope)
-           && sameBits (a.previousTransientEnvelope, b.previousTransientEnvelope)
-           && sameBits (a.noiseFloor, b.noiseFloor) && sameBits (a.minSinceHit, b.minSinceHit)))
+    if (! a.hasSameBitsAs (b))
         return false;
 
     for (int c = 0; c < 2; ++c)

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -158,6 +159,18 @@ private:
         {
             minSinceHit = 0.0f;
             samplesSinceHit = -1;
+        }
+
+        /** Every field equal, the floats bit for bit (so -0 differs from +0). */
+        bool hasSameBitsAs (const DetectorState& o) const noexcept
+        {
+            const auto same = [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+            return armed == o.armed && holdOffCounter == o.holdOffCounter && belowThresholdCount == o.belowThresholdCount
+                   && warmUpCounter == o.warmUpCounter && samplesSinceHit == o.samplesSinceHit
+                   && same (fastEnvelope, o.fastEnvelope) && same (slowEnvelope, o.slowEnvelope)
+                   && same (transientEnvelope, o.transientEnvelope)
+                   && same (previousTransientEnvelope, o.previousTransientEnvelope)
+                   && same (noiseFloor, o.noiseFloor) && same (minSinceHit, o.minSinceHit);
         }
     };
 
