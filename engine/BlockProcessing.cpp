@@ -658,11 +658,7 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
                && settled (before.detection[c], detectionFilters[c])))
             return false;
 
-    for (const auto& voice : voices)
-        if (voice.active)
-            return false;
-
-    return true;
+    return ! anyVoiceActive();
 }
 
 // At rest before this block and nothing in the way of staying there: same parameters (so the
@@ -673,11 +669,12 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
         || ! sameParameters (rest.parameters, context.parameters))
         return false;
 
-    for (const auto& voice : voices)
-        if (voice.active)
-            return false;
+    return ! anyVoiceActive();
+}
 
-    return true;
+bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
+{
+    return std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
 }
 
 // A zero block from a settled state: the rings already hold the rest values everywhere and the

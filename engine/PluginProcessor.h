@@ -284,6 +284,7 @@ private:
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
+    bool anyVoiceActive() const noexcept;
     void processSettledSilence (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
