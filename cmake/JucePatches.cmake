@@ -24,6 +24,16 @@ function(corvane_patch_juce_modules)
 
     find_program(CORVANE_PATCH_PROGRAM patch REQUIRED)
 
+    # The framework's module targets, whose recorded paths are rewritten below.
+    set(module_targets "")
+    get_property(targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            list(APPEND module_targets ${target})
+        endif()
+    endforeach()
+
     foreach(module IN LISTS patched_modules)
         set(source "${JUCE_MODULES_DIR}/${module}")
         set(copy "${copy_root}/${module}")
@@ -79,13 +89,7 @@ function(corvane_patch_juce_modules)
 
         # Everything the framework's module support recorded under the system path of this module
         # (its sources, the plug-in wrappers' sources, the SDK include folders) now points into the copy.
-        get_property(targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(NOT type STREQUAL "INTERFACE_LIBRARY")
-                continue()
-            endif()
-
+        foreach(target IN LISTS module_targets)
             foreach(property INTERFACE_SOURCES INTERFACE_INCLUDE_DIRECTORIES INTERFACE_JUCE_MODULE_SOURCES INTERFACE_JUCE_MODULE_HEADERS)
                 get_target_property(value ${target} ${property})
                 if(value)
@@ -101,13 +105,7 @@ function(corvane_patch_juce_modules)
     endforeach()
 
     # <module/...> includes find the patched copies first, the system's modules after them.
-    get_property(targets DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY")
-            continue()
-        endif()
-
+    foreach(target IN LISTS module_targets)
         get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
         if(includes AND "${JUCE_MODULES_DIR}" IN_LIST includes)
             list(FIND includes "${JUCE_MODULES_DIR}" at)
