@@ -1,11 +1,14 @@
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
+#include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+using corvane::test::mouseAt;
+using corvane::test::pressDragRelease;
 using A = EditorTestAccess;
 using Editor = NewProjectAudioProcessorEditor;
 using R = juce::Rectangle<int>;
@@ -28,32 +31,6 @@ std::vector<Type*> childrenOfType (juce::Component& parent)
             found.push_back (c);
     std::stable_sort (found.begin(), found.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
     return found;
-}
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, int clicks, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, clicks, dragged);
-}
-
-/** Presses at the knob's centre, drags through the offsets and releases at the last one. */
-void pressDragRelease (juce::Slider& slider, std::initializer_list<juce::Point<float>> offsets)
-{
-    const auto down = slider.getLocalBounds().getCentre().toFloat();
-    slider.mouseDown (mouseAt (slider, down, down, 1, false));
-    auto last = down;
-
-    for (auto o : offsets)
-    {
-        last = down + o;
-        slider.mouseDrag (mouseAt (slider, last, down, 1, true));
-    }
-
-    slider.mouseUp (mouseAt (slider, last, down, 1, last != down));
 }
 
 struct OpenEditor

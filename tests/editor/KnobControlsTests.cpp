@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "SyntheticMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace
 {
+using corvane::test::mouseAt;
+using corvane::test::pressDragRelease;
 using Editor = NewProjectAudioProcessorEditor;
 
 //==============================================================================
@@ -422,32 +425,6 @@ TEST (ControlButtonLookAndFeel, TinyAndEmptyButtonsDrawWithoutFailing)
 // Click logic with synthetic mouse events.
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, int clicks, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, clicks, dragged);
-}
-
-/** Presses at the knob's centre, drags through the offsets and releases at the last one. */
-void pressDragRelease (juce::Slider& slider, std::initializer_list<juce::Point<float>> offsets, int clicks = 1)
-{
-    const juce::Point<float> down (39.0f, 39.0f);
-    slider.mouseDown (mouseAt (slider, down, down, clicks, false));
-    auto last = down;
-
-    for (auto o : offsets)
-    {
-        last = down + o;
-        slider.mouseDrag (mouseAt (slider, last, down, clicks, true));
-    }
-
-    slider.mouseUp (mouseAt (slider, last, down, clicks, last != down));
-}
-
 void setUpKnob (juce::Slider& s)
 {
     s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);

@@ -63,18 +63,6 @@ std::optional<juce::AudioBuffer<float>> loadAtOwnRate (const juce::File& file, d
     return sample.audio;
 }
 
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock bytes;
@@ -360,7 +348,7 @@ TEST_F (Mp3Decoding, DamagedOrHostileFilesAreRefusedOrDecodeNoMoreThanTheFramesT
                     continue;
 
                 if (c.expect == Expect::sameAsClean)
-                    EXPECT_TRUE (sameAudio (sample.audio, *clean));
+                    EXPECT_TRUE (corvane::test::sameAudio (sample.audio, *clean));
                 else
                     EXPECT_LE (sample.audio.getNumSamples(), c.maxFrames);
 

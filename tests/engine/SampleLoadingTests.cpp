@@ -76,18 +76,6 @@ juce::AudioBuffer<float> decodeDirectly (const juce::File& file, double* rate = 
     return audio;
 }
 
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
-
 juce::MemoryBlock randomBytes (size_t size, std::uint32_t seed)
 {
     juce::MemoryBlock bytes (size);
@@ -210,7 +198,7 @@ TEST_F (SampleLoading, StoredAudioAndLevelsAreTheDecodedFilesResampledBitForBit)
     {
         const auto& sample = set->layers[l].samples[0];
         EXPECT_EQ (sample.file, expected[l].file);
-        EXPECT_TRUE (sameAudio (sample.audio, expected[l].audio)) << expected[l].file.getFileName();
+        EXPECT_TRUE (corvane::test::sameAudio (sample.audio, expected[l].audio)) << expected[l].file.getFileName();
         EXPECT_EQ (sample.fileSampleRate, expected[l].rate);
         EXPECT_EQ (set->levels[l], expected[l].rms / expected.back().rms);
     }

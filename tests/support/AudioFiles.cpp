@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace corvane::test
 {
@@ -111,5 +112,17 @@ juce::File writeConstantWav (const TempFolder& folder, const juce::String& name,
     auto file = folder.file (name);
     writeAudioFile (file, constantBuffer (channels, frames, value), sampleRate, FileKind::wavFloat);
     return file;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
 }
 } // namespace corvane::test
