@@ -1,4 +1,5 @@
 #include "DetectionDisplay.h"
+#include "FloatBits.h"
 #include "Palette.h"
 
 #include <cstring>
@@ -7,6 +8,8 @@
 
 namespace
 {
+using corvane::bitsOf;
+
 namespace palette = corvane::palette;
 const juce::Colour& backgroundColour = palette::detectionBackground;
 const juce::Colour& fullScaleColour = palette::detectionFullScale;
@@ -21,13 +24,6 @@ const juce::Colour& levelledCurveColour = palette::levelledCurve;
 
 constexpr float labelFontHeight = 8.0f;
 constexpr juce::uint8 fadeAlpha = 128;
-
-std::uint32_t bitsOf (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
-}
 
 void fillTriangle (juce::Graphics& g, float x1, float y1, float x2, float y2, float x3, float y3)
 {

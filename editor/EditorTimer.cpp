@@ -1,3 +1,4 @@
+#include "FloatBits.h"
 #include "LevelMeters.h"
 #include "MainPagePainting.h"
 #include "PluginEditor.h"
@@ -9,6 +10,8 @@
 // Every per-tick rate is written for a 1/120 s tick, although the timer fires every 8 ms.
 namespace
 {
+using corvane::bitsOf;
+
 constexpr float hoverRateOn = 0.12f;
 constexpr float hoverRateOff = 0.06f;
 constexpr float selectionRate = 0.18f;
@@ -18,13 +21,6 @@ constexpr float overlayRateClosing = 0.2f;
 constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
-
-std::uint32_t bitsOf (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
-}
 
 /** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
 int cellFor (int index, int count, int cells)

@@ -1,4 +1,5 @@
 #include "LevelMeters.h"
+#include "FloatBits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +8,8 @@
 // durations below are counted in ticks of this length.
 namespace
 {
+using corvane::bitsOf;
+
 namespace meters = corvane::meters;
 
 constexpr float tickSeconds = 0.008333334f;
@@ -21,13 +24,6 @@ constexpr float peakFadeSeconds = 0.5f;
 constexpr float peakMinFadeFactor = 0.12f;
 constexpr float meterRepaintThresholdDb = 0.01f;
 constexpr float maxLevel = 1.5f;
-
-std::uint32_t bitsOf (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
-}
 
 /** Whether a peak marker looks different after a tick: a hidden marker never does. */
 bool peakMarkerChanged (float oldDb, float oldAlpha, float newDb, float newAlpha) noexcept

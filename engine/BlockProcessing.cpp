@@ -1,3 +1,4 @@
+#include "FloatBits.h"
 #include "ProcessorDetectorStep.h"
 #include "ProcessorHistoryStep.h"
 #include "ProcessorLayerSet.h"
@@ -7,6 +8,9 @@
 
 namespace
 {
+using corvane::bitsOf;
+using corvane::sameBits;
+
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 constexpr float filterRedesignHz = 0.5f;
 
@@ -23,13 +27,6 @@ float blockPeak (const juce::AudioBuffer<float>& buffer, int channels, int numSa
     }
 
     return peak;
-}
-
-std::uint32_t bitsOf (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
 }
 
 /** Every input sample is +0. A -0 is not: it can leave a -0 in a filter's state. */
@@ -54,8 +51,6 @@ bool allPositiveZero (const float* const* in, int channels, int numSamples) noex
 
     return true;
 }
-
-bool sameBits (float a, float b) noexcept { return bitsOf (a) == bitsOf (b); }
 
 /** The mix of one chunk, four samples at a time: each lane does the scalar arithmetic in the same
     order. The peak keeps, per sample, std::max (|right|, |left|) when that is not NaN; the largest

@@ -1,13 +1,9 @@
+#include "FloatBits.h"
 #include "ProcessorLayerSet.h"
 
 namespace
 {
-std::uint32_t bitsOf (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    return bits;
-}
+using corvane::bitsOf;
 
 float floatOf (std::uint32_t bits) noexcept
 {

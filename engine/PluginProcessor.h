@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "BlockSettings.h"
+#include "FloatBits.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
 #include "ParameterTable.h"
@@ -14,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -164,7 +164,7 @@ private:
         /** Every field equal, the floats bit for bit (so -0 differs from +0). */
         bool hasSameBitsAs (const DetectorState& o) const noexcept
         {
-            const auto same = [] (float x, float y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+            const auto same = corvane::sameBits;
             return armed == o.armed && holdOffCounter == o.holdOffCounter && belowThresholdCount == o.belowThresholdCount
                    && warmUpCounter == o.warmUpCounter && samplesSinceHit == o.samplesSinceHit
                    && same (fastEnvelope, o.fastEnvelope) && same (slowEnvelope, o.slowEnvelope)
