@@ -379,34 +379,105 @@ void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
         startVoice (context, 0, nearest, requestedSample, 1.0f, 0);
 }
 
-// The detector pass over one chunk: input filters, look-ahead ring, pending hit, detection and
-// history. The hot state lives in locals for the chunk and goes back to the members after it
-// (and to the ring members before a hit is located, which reads them).
+// What the detector pass does over samples [from, to) of a chunk before its per-sample trigger
+// logic, because none of it depends on a hit: each channel's guarded input through its
+// high-pass, low-pass and detection filters, the level and transient input the detector reads,
+// and the detector's envelopes. Returns the input peak.
+template <int numInputs>
+float NewProjectAudioProcessor::runInputWork (BlockContext& context, const float* const* in, int start, int from, int to)
+{
+    corvane::DetectorInputRun run;
+    run.channels = numInputs;
+    run.n = to - from;
+    float inputPeak = 0.0f;
+
+    for (int c = 0; c < numInputs; ++c)
+    {
+        // Magnitudes that are never NaN: their largest is the same in any order.
+        inputPeak = std::max (inputPeak, corvane::guardInputRun (in[c] + start + from, run.n, chunkInput[c]));
+        run.input[c] = chunkInput[c];
+        run.sections[c][0] = &inputHighPass[c];
+        run.sections[c][1] = &inputLowPass[c];
+        run.sections[c][2] = &detectionFilters[c];
+        run.filtered[c] = chunkFiltered[c] + from;
+    }
+
+    run.level = chunkLevel + from;
+    run.envelopes = chunkEnvelopes + from;
+    run.transientEnvelope = chunkTransientEnvelope + from;
+    run.transientSlope = chunkTransientSlope + from;
+
+    const BlockSettings& s = context.settings;
+    const corvane::EnvelopeRates rates { s.transientAttack, s.transientRelease, s.fastAttack, s.fastRelease,
+                                         s.slowAttack, s.slowRelease, s.floorAttack, s.floorRelease, s.floorMinimum };
+    corvane::DetectorEnvelopes envelopes { detector.transientEnvelope, detector.fastEnvelope, detector.slowEnvelope,
+                                           detector.noiseFloor };
+    corvane::runDetectorInputs (run, rates, envelopes, detector.previousTransientEnvelope);
+
+    if (run.n > 0)
+    {
+        detector.fastEnvelope = envelopes.fast;
+        detector.slowEnvelope = envelopes.slow;
+        detector.noiseFloor = envelopes.floor;
+        detector.transientEnvelope = envelopes.transient;
+        detector.previousTransientEnvelope = envelopes.transient;
+    }
+
+    return inputPeak;
+}
+
+// Moves the chunk's samples [cursor.at, to) into the rings: the filtered signal into the
+// look-ahead ring (what it replaces into the chunk's dry signal; while the ring is still filling,
+// the dry signal is the filtered sample) and the transient envelope and its slope into theirs.
+template <int numInputs>
+void NewProjectAudioProcessor::writeRings (DryRingCursor& cursor, int to)
+{
+    float* dry[2] = { chunkDryLeft, chunkDryRight }; // a mono input mixes chunkDryLeft on both sides
+
+    while (cursor.at < to)
+    {
+        const int run = std::min (to - cursor.at, ringLength - cursor.index);
+        const int filling = std::clamp (ringLength - cursor.fill, 0, run);
+
+        for (int c = 0; c < numInputs; ++c)
+        {
+            float* ring = lookAheadBuffer.getWritePointer (c) + cursor.index;
+            const float* y = chunkFiltered[c] + cursor.at;
+            float* out = dry[c] + cursor.at;
+            std::copy_n (y, filling, out);
+            std::copy_n (ring + filling, run - filling, out + filling);
+            std::copy_n (y, run, ring);
+        }
+
+        std::copy_n (chunkTransientEnvelope + cursor.at, run, transientEnvelopeRing + cursor.index);
+        std::copy_n (chunkTransientSlope + cursor.at, run, transientSlopeRing + cursor.index);
+
+        cursor.at += run;
+        cursor.fill += filling;
+        cursor.index += run;
+
+        if (cursor.index == ringLength)
+            cursor.index = 0;
+    }
+}
+
+// The detector pass over one chunk: the input work, then per sample the pending hit, the trigger
+// test and history, with the rings written up to each hit (locating it reads them) and to the
+// end. The hot state lives in locals for the pass and goes back to the members after it (and to
+// the ring members before a hit is located).
 template <int numInputs>
 float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
                                                  const float* const* in, int start, int from, int to)
 {
-    constexpr bool stereoDry = numInputs > 1;
-    float* ring[2] = { lookAheadBuffer.getWritePointer (0), lookAheadBuffer.getWritePointer (1) };
-
-    corvane::Biquad highPass[numInputs];
-    corvane::Biquad lowPass[numInputs];
-    corvane::Biquad detection[numInputs];
-
-    for (int c = 0; c < numInputs; ++c)
-    {
-        highPass[c] = inputHighPass[c];
-        lowPass[c] = inputLowPass[c];
-        detection[c] = detectionFilters[c];
-    }
+    const float inputPeak = runInputWork<numInputs> (context, in, start, from, to);
 
     const TriggerTerms terms = triggerTermsFor (context.settings);
     DetectorState d = detector;
     HistoryAccumulator h = history;
+    DryRingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
     int fill = ringFill;
     const int length = ringLength;
-    float inputPeak = 0.0f;
 
     // The round-robin timeout count moves one step per sample, but only a trigger reads it, so
     // the steps are owed and paid in one go before anything that may trigger, and at the end.
@@ -415,14 +486,6 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         advanceRoundRobinTimeout (context.settings, timeoutStepsOwed);
         timeoutStepsOwed = 0;
     };
-
-    // Stereo runs the two channels' filters side by side in SSE lanes (BiquadPair).
-    [[maybe_unused]] corvane::BiquadPair highPassPair (highPass[0], highPass[numInputs - 1]);
-    [[maybe_unused]] corvane::BiquadPair lowPassPair (lowPass[0], lowPass[numInputs - 1]);
-    [[maybe_unused]] corvane::BiquadPair detectionPair (detection[0], detection[numInputs - 1]);
-    [[maybe_unused]] __m128 inputPeakPair = _mm_setzero_ps();
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const __m128 maxInput = _mm_set1_ps (corvane::maxInputMagnitude);
 
     // In runs that end where the ring's write index wraps, so the loop itself never tests for it.
     for (int i = from; i < to;)
@@ -433,59 +496,20 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         {
             ++timeoutStepsOwed;
 
-            float dry[numInputs];
-            float filtered[numInputs];
-            float level = 0.0f;
-            float v = 0.0f; // the larger magnitude of the detection filters' outputs
-            const bool fillingBefore = fill < length;
-
-            if constexpr (numInputs == 2)
-            {
-                // usableInputSample, the input peak, the input filters and the detection filters in lanes.
-                const __m128 raw = _mm_setr_ps (in[0][start + i], in[1][start + i], 0.0f, 0.0f);
-                const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
-                inputPeakPair = _mm_max_ps (_mm_and_ps (x, magnitude), inputPeakPair);
-                const __m128 y = lowPassPair.process (highPassPair.process (x));
-                const __m128 t = detectionPair.process (y);
-                filtered[0] = _mm_cvtss_f32 (y);
-                filtered[1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-                v = std::max (v, std::abs (_mm_cvtss_f32 (t)));
-                v = std::max (v, std::abs (_mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1))));
-            }
-
-            for (int c = 0; c < numInputs; ++c)
-            {
-                if constexpr (numInputs == 1)
-                {
-                    const float x = corvane::usableInputSample (in[c][start + i]);
-                    inputPeak = std::max (inputPeak, std::abs (x));
-                    filtered[c] = lowPass[c].process (highPass[c].process (x));
-                    v = std::max (v, std::abs (detection[c].process (filtered[c])));
-                }
-
-                const float y = filtered[c];
-                const float old = ring[c][writeIndex];
-                ring[c][writeIndex] = y;
-                dry[c] = fillingBefore ? y : old;
-                level = std::max (level, std::abs (y));
-            }
-
-            if (fillingBefore)
+            if (fill < length)
                 ++fill;
 
-            chunkDryLeft[i] = dry[0];
-
-            if constexpr (stereoDry)
-                chunkDryRight[i] = dry[1]; // a mono input mixes chunkDryLeft on both sides
+            const float level = chunkLevel[i];
 
             if (pending.active)
                 pendingHitStep (context, i, level, payTimeoutSteps);
 
             int sinceBefore = -1;
-            const bool hit = detectorStep (context.settings, terms, d, writeIndex, fill < length, level, v, sinceBefore);
+            const bool hit = detectorStep (context.settings, terms, d, chunkEnvelopes[i], fill < length, sinceBefore);
 
             if (hit && context.hasLayers())
             {
+                writeRings<numInputs> (dryRing, i + 1);
                 ringWriteIndex = writeIndex;
                 ringFill = fill;
                 payTimeoutSteps();
@@ -500,24 +524,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     }
 
     payTimeoutSteps();
-
-    if constexpr (numInputs == 2)
-    {
-        highPassPair.storeState (highPass[0], highPass[1]);
-        lowPassPair.storeState (lowPass[0], lowPass[1]);
-        detectionPair.storeState (detection[0], detection[1]);
-        // Magnitudes that are never NaN: their largest is the same in any order.
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, inputPeakPair);
-        inputPeak = std::max (lanes[0], lanes[1]);
-    }
-
-    for (int c = 0; c < numInputs; ++c)
-    {
-        inputHighPass[c] = highPass[c];
-        inputLowPass[c] = lowPass[c];
-        detectionFilters[c] = detection[c];
-    }
+    writeRings<numInputs> (dryRing, to);
 
     detector = d;
     history = h;

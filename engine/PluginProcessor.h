@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "BlockSettings.h"
+#include "DetectorInputs.h"
 #include "FloatBits.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
@@ -281,6 +282,18 @@ private:
     void processSamples (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     template <int numInputs>
     float runDetectorPass (BlockContext&, const float* const* in, int start, int from, int to);
+    template <int numInputs>
+    float runInputWork (BlockContext&, const float* const* in, int start, int from, int to);
+    /** How far the chunk's filtered signal and transient envelope have gone into the rings (and
+        the delayed dry signal out of the look-ahead ring). */
+    struct DryRingCursor
+    {
+        int at = 0;    // the chunk sample to write next
+        int index = 0; // its ring slot
+        int fill = 0;  // ring slots written since the ring was cleared, up to its length
+    };
+    template <int numInputs>
+    void writeRings (DryRingCursor&, int to);
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
@@ -302,8 +315,8 @@ private:
     };
 
     static TriggerTerms triggerTermsFor (const BlockSettings&) noexcept;
-    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d, int writeIndex,
-                                    bool filling, float level, float v, int& sinceBefore);
+    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d,
+                                    const corvane::DetectorEnvelopes&, bool filling, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
     int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
@@ -426,6 +439,15 @@ private:
     float chunkDryRight[chunkSamples] {};
     float chunkVoiceLeft[chunkSamples] {};
     float chunkVoiceRight[chunkSamples] {};
+    // The work that depends on the input alone runs over a whole pass before the per-sample
+    // detector: each channel's guarded input and filtered signal (for the ring), the level, and
+    // the envelopes with the transient one and its slope on their own (for their rings).
+    float chunkInput[2][chunkSamples] {};
+    float chunkFiltered[2][chunkSamples] {};
+    float chunkLevel[chunkSamples] {};
+    corvane::DetectorEnvelopes chunkEnvelopes[chunkSamples] {};
+    float chunkTransientEnvelope[chunkSamples] {};
+    float chunkTransientSlope[chunkSamples] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };

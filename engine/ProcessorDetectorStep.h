@@ -12,9 +12,6 @@ constexpr float warmUpDifferenceScale = 0.55f;
 constexpr float warmUpRatioScale = 0.6f;
 // Re-arming needs the fast envelope below this share of the threshold for rearmCount samples.
 constexpr float rearmThresholdShare = 0.6f;
-// The detector level is twice the larger input magnitude, held to 0..4.
-constexpr float levelScale = 2.0f;
-constexpr float maxLevel = 4.0f;
 // The noise-floor threshold sits between 0.9 and 1.3 times the detection threshold.
 constexpr float floorThresholdLow = 0.9f;
 constexpr float floorThresholdHigh = 1.3f;
@@ -71,8 +68,8 @@ inline NewProjectAudioProcessor::TriggerTerms NewProjectAudioProcessor::triggerT
     return terms;
 }
 
-forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, const TriggerTerms& terms, DetectorState& d, int writeIndex,
-                                                          bool filling, float level, float v, int& sinceBefore)
+forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s, const TriggerTerms& terms, DetectorState& d,
+                                                          const corvane::DetectorEnvelopes& e, bool filling, int& sinceBefore)
 {
     using namespace corvane::detectorConstants;
     const bool warmingUp = d.warmUpCounter > 0;
@@ -80,21 +77,14 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     if (warmingUp)
         --d.warmUpCounter;
 
-    // Envelopes of the detector level; both coefficients are chosen before either moves.
-    const float j = corvane::limit (levelScale * level, 0.0f, maxLevel);
-    const float fastCoefficient = j > d.fastEnvelope ? s.fastAttack : s.fastRelease;
-    const float slowCoefficient = j > d.slowEnvelope ? s.slowAttack : s.slowRelease;
-    d.fastEnvelope = (j - d.fastEnvelope) * fastCoefficient + d.fastEnvelope;
-    d.slowEnvelope = (j - d.slowEnvelope) * slowCoefficient + d.slowEnvelope;
-
-    const float floorCoefficient = j > d.noiseFloor ? s.floorAttack : s.floorRelease;
-    d.noiseFloor = std::max ((j - d.noiseFloor) * floorCoefficient + d.noiseFloor, s.floorMinimum);
+    // The envelopes come from the pass's input work (they never depend on a hit).
+    const float fastEnvelope = e.fast;
 
     // Hold window since the last detection.
     if (d.samplesSinceHit >= 0)
     {
         ++d.samplesSinceHit;
-        d.minSinceHit = std::min (d.fastEnvelope, d.minSinceHit);
+        d.minSinceHit = std::min (fastEnvelope, d.minSinceHit);
 
         if (d.samplesSinceHit > s.holdLimitSamples)
         {
@@ -102,15 +92,6 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
             d.minSinceHit = 0.0f;
         }
     }
-
-    // Transient envelope of v, the larger magnitude of the 1800 Hz high-passed inputs, recorded
-    // for onset localisation.
-    const float transientCoefficient = v > d.transientEnvelope ? s.transientAttack : s.transientRelease;
-    d.transientEnvelope = (v - d.transientEnvelope) * transientCoefficient + d.transientEnvelope;
-    const float slope = d.transientEnvelope - d.previousTransientEnvelope;
-    d.previousTransientEnvelope = d.transientEnvelope;
-    transientEnvelopeRing[writeIndex] = d.transientEnvelope;
-    transientSlopeRing[writeIndex] = slope;
 
     // Trigger test.
     const int since = d.samplesSinceHit;
@@ -133,7 +114,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     const float ratioFactor = warmingUp ? warmUpRatioScale : 1.0f;
 
     const float t = s.detectionThreshold;
-    const float b = s.floorScale * d.noiseFloor;
+    const float b = s.floorScale * e.floor;
     const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
     const float z = std::max (c, t) * thresholdFactor;
 
@@ -146,7 +127,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         }
         else
         {
-            if (z * rearmThresholdShare > d.fastEnvelope)
+            if (z * rearmThresholdShare > fastEnvelope)
                 ++d.belowThresholdCount;
             else
                 d.belowThresholdCount = 0;
@@ -165,23 +146,23 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     if (! (holdOffOver && spacingPasses && zonePasses))
         return false;
 
-    if (! (d.fastEnvelope >= z * s.riseFactor))
+    if (! (fastEnvelope >= z * s.riseFactor))
         return false;
 
-    const float difference = d.fastEnvelope - d.slowEnvelope;
+    const float difference = fastEnvelope - e.slow;
 
     if (! (difference >= s.differenceBase * differenceFactor))
         return false;
 
     if (since >= 0)
     {
-        const float drop = std::max (d.fastEnvelope - d.minSinceHit, 0.0f);
+        const float drop = std::max (fastEnvelope - d.minSinceHit, 0.0f);
 
         if (! (drop >= std::max (z * (inZone ? riseShareInZone : riseShareOutsideZone), minimumRise)))
             return false;
     }
 
-    const float ratio = std::max (difference / std::max (minimumSlowEnvelope, d.slowEnvelope), 0.0f);
+    const float ratio = std::max (difference / std::max (minimumSlowEnvelope, e.slow), 0.0f);
 
     if (! (ratio >= ratioFactor * s.ratioThreshold))
         return false;
@@ -191,7 +172,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     d.belowThresholdCount = 0;
     d.holdOffCounter = s.retriggerSamples;
     d.samplesSinceHit = 0;
-    d.minSinceHit = d.fastEnvelope;
+    d.minSinceHit = fastEnvelope;
     sinceBefore = since;
     return true;
 }

@@ -1,0 +1,237 @@
+#include "DetectorInputs.h"
+
+#include "BlockSettings.h"
+
+#include <array>
+#include <immintrin.h>
+#include <limits>
+
+namespace corvane
+{
+static_assert (sizeof (DetectorEnvelopes) == 4 * sizeof (float), "the envelopes are stored as one SSE vector");
+
+namespace
+{
+const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+// One channel's three sections as a software pipeline: lane k runs section k one sample behind
+// lane k - 1, taking that lane's output of the step before, so one four-lane step replaces three
+// dependent scalar ones; each lane does exactly Biquad::process's operations in the same order.
+// The fourth lane idles.
+struct ChainLanes
+{
+    __m128 b0, b1, b2, a1, a2, s0, s1;
+    __m128 y = _mm_setzero_ps(); // the last step's outputs: lane k holds section k's
+
+    [[gnu::always_inline]] explicit ChainLanes (Biquad* const* sections) noexcept :
+        b0 (_mm_setr_ps (sections[0]->b0, sections[1]->b0, sections[2]->b0, 0.0f)),
+        b1 (_mm_setr_ps (sections[0]->b1, sections[1]->b1, sections[2]->b1, 0.0f)),
+        b2 (_mm_setr_ps (sections[0]->b2, sections[1]->b2, sections[2]->b2, 0.0f)),
+        a1 (_mm_setr_ps (sections[0]->a1, sections[1]->a1, sections[2]->a1, 0.0f)),
+        a2 (_mm_setr_ps (sections[0]->a2, sections[1]->a2, sections[2]->a2, 0.0f)),
+        s0 (_mm_setr_ps (sections[0]->s0, sections[1]->s0, sections[2]->s0, 0.0f)),
+        s1 (_mm_setr_ps (sections[0]->s1, sections[1]->s1, sections[2]->s1, 0.0f))
+    {
+    }
+
+    /** Step t: lane 0 takes x[t], lane k + 1 lane k's output of step t - 1 (lane k works on sample t - k). */
+    [[gnu::always_inline]] void step (float input) noexcept
+    {
+        const __m128 shifted = _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (y), 4));
+        const __m128 in = _mm_move_ss (shifted, _mm_set_ss (input));
+        y = _mm_add_ps (_mm_mul_ps (b0, in), s0);
+        s0 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, in), _mm_mul_ps (a1, y)), s1);
+        s1 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, y));
+    }
+
+    /** A step in which only the lanes in busy have a sample; the others keep their state. */
+    [[gnu::always_inline]] void partialStep (float input, __m128 busy) noexcept
+    {
+        const __m128 previous0 = s0, previous1 = s1;
+        step (input);
+        s0 = _mm_or_ps (_mm_and_ps (busy, s0), _mm_andnot_ps (busy, previous0));
+        s1 = _mm_or_ps (_mm_and_ps (busy, s1), _mm_andnot_ps (busy, previous1));
+    }
+
+    [[gnu::always_inline]] void storeState (Biquad* const* sections) const noexcept
+    {
+        alignas (16) float state0[4], state1[4];
+        _mm_store_ps (state0, s0);
+        _mm_store_ps (state1, s1);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            sections[k]->s0 = state0[k];
+            sections[k]->s1 = state1[k];
+        }
+    }
+};
+
+// The chains of every channel and the four followers in one loop, so their dependency chains
+// overlap. Step t of the chains gives the low-pass output of sample t - 1 (lane 1) and the
+// detection output of sample t - 2 (lane 2); the followers take sample t - 2 in the same step.
+//
+// The followers sit side by side in lanes (transient, fast, slow, floor), each lane with its
+// scalar form's operations:
+//   coefficient = input > follower ? attack : release
+//   follower = (input - follower) * coefficient + follower
+// and for the floor lane std::max (follower, minimum), which is _mm_max_ps (minimum, follower);
+// the other lanes take the maximum with -inf, which leaves every value (NaN included) as it is.
+template <int channels>
+[[gnu::always_inline]] inline void detectorInputsBody (const DetectorInputRun& io, const EnvelopeRates& r,
+                                                       DetectorEnvelopes& state, float previousTransient) noexcept
+{
+    constexpr float noMinimum = -std::numeric_limits<float>::infinity();
+    const int n = io.n;
+    const __m128 attack = _mm_setr_ps (r.transientAttack, r.fastAttack, r.slowAttack, r.floorAttack);
+    const __m128 release = _mm_setr_ps (r.transientRelease, r.fastRelease, r.slowRelease, r.floorRelease);
+    const __m128 minimum = _mm_setr_ps (noMinimum, noMinimum, noMinimum, r.floorMinimum);
+    const __m128 scale = _mm_set1_ps (detectorConstants::levelScale);
+    const __m128 highest = _mm_set1_ps (detectorConstants::maxLevel);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+    auto chain = [&io] {
+        if constexpr (channels == 1)
+            return std::array<ChainLanes, 1> { ChainLanes (io.sections[0]) };
+        else
+            return std::array<ChainLanes, 2> { ChainLanes (io.sections[0]), ChainLanes (io.sections[1]) };
+    }();
+    __m128 followers = _mm_setr_ps (state.transient, state.fast, state.slow, state.floor);
+    __m128 previous = _mm_set_ss (previousTransient);
+    __m128 largestBefore = _mm_setzero_ps();
+
+    const auto followersStep = [&] (int i, __m128 largest) {
+        // limit (levelScale * level, 0, maxLevel) in every lane: below 0 gives 0, above the top the top.
+        const __m128 level = _mm_shuffle_ps (largestBefore, largestBefore, 0x55);
+        const __m128 j = _mm_min_ps (highest, _mm_max_ps (_mm_setzero_ps(), _mm_mul_ps (scale, level)));
+        const __m128 in = _mm_move_ss (j, _mm_movehl_ps (largest, largest));
+        const __m128 rising = _mm_cmplt_ps (followers, in);
+        const __m128 coefficient = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+        followers = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (in, followers), coefficient), followers);
+        followers = _mm_max_ps (minimum, followers);
+
+        _mm_storeu_ps (&io.envelopes[i].transient, followers);
+        _mm_store_ss (io.transientEnvelope + i, followers);
+        _mm_store_ss (io.transientSlope + i, _mm_sub_ss (followers, previous));
+        previous = followers;
+    };
+
+    const auto stepAt = [&] (int t, bool partial) {
+        __m128 largest = _mm_setzero_ps();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = t < n ? io.input[c][t] : 0.0f;
+
+            if (partial)
+            {
+                const auto busy = [t, n] (int lane) { return t - lane >= 0 && t - lane < n ? -1 : 0; };
+                chain[c].partialStep (x, _mm_castsi128_ps (_mm_setr_epi32 (busy (0), busy (1), busy (2), 0)));
+            }
+            else
+            {
+                chain[c].step (x);
+            }
+
+            // std::max (largest, m) is m where largest < m: _mm_max_ps (m, largest).
+            largest = _mm_max_ps (_mm_and_ps (chain[c].y, magnitude), largest);
+
+            if (t >= 1 && t <= n)
+                _mm_store_ss (io.filtered[c] + t - 1, _mm_shuffle_ps (chain[c].y, chain[c].y, 0x55));
+        }
+
+        if (t >= 1 && t <= n)
+            _mm_store_ss (io.level + t - 1, _mm_shuffle_ps (largest, largest, 0x55));
+
+        if (t >= 2)
+            followersStep (t - 2, largest);
+
+        largestBefore = largest;
+    };
+
+    int t = 0;
+
+    for (; t < std::min (2, n + 2); ++t)
+        stepAt (t, true);
+
+    for (; t < n; ++t)
+        stepAt (t, false);
+
+    for (; t < n + 2; ++t)
+        stepAt (t, true);
+
+    for (int c = 0; c < channels; ++c)
+        chain[c].storeState (io.sections[c]);
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, followers);
+    state = { lanes[0], lanes[1], lanes[2], lanes[3] };
+}
+
+const bool hasAvx2 = [] {
+    // Decided once while the library loads, never on the audio thread.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+} // namespace
+
+namespace detail
+{
+__attribute__ ((target ("avx2"))) void runDetectorInputsAvx2 (const DetectorInputRun& io, const EnvelopeRates& r,
+                                                              DetectorEnvelopes& state, float previousTransient) noexcept
+{
+    if (io.channels > 1)
+        detectorInputsBody<2> (io, r, state, previousTransient);
+    else
+        detectorInputsBody<1> (io, r, state, previousTransient);
+}
+
+void runDetectorInputsBaseline (const DetectorInputRun& io, const EnvelopeRates& r,
+                                DetectorEnvelopes& state, float previousTransient) noexcept
+{
+    if (io.channels > 1)
+        detectorInputsBody<2> (io, r, state, previousTransient);
+    else
+        detectorInputsBody<1> (io, r, state, previousTransient);
+}
+
+bool cpuHasAvx2() noexcept { return hasAvx2; }
+} // namespace detail
+
+float guardInputRun (const float* in, int n, float* out) noexcept
+{
+    const __m128 maxInput = _mm_set1_ps (maxInputMagnitude);
+    __m128 peaks = _mm_setzero_ps();
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 raw = _mm_loadu_ps (in + i);
+        const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitudeMask), maxInput), raw);
+        peaks = _mm_max_ps (_mm_and_ps (x, magnitudeMask), peaks);
+        _mm_storeu_ps (out + i, x);
+    }
+
+    // Magnitudes that are never NaN: their largest is the same in any order.
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+
+    for (; i < n; ++i)
+    {
+        out[i] = usableInputSample (in[i]);
+        peak = std::max (peak, std::abs (out[i]));
+    }
+
+    return peak;
+}
+
+void runDetectorInputs (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
+                        float previousTransient) noexcept
+{
+    if (hasAvx2)
+        detail::runDetectorInputsAvx2 (io, r, state, previousTransient);
+    else
+        detail::runDetectorInputsBaseline (io, r, state, previousTransient);
+}
+} // namespace corvane
