@@ -480,50 +480,67 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const int length = ringLength;
 
     // The round-robin timeout count moves one step per sample, but only a trigger reads it, so
-    // the steps are owed and paid in one go before anything that may trigger, and at the end.
-    int timeoutStepsOwed = 0;
-    const auto payTimeoutSteps = [&] {
-        advanceRoundRobinTimeout (context.settings, timeoutStepsOwed);
-        timeoutStepsOwed = 0;
+    // the steps are paid in one go before anything that may trigger, and at the end.
+    int timeoutPaidTo = from;
+    const auto payTimeoutStepsTo = [&] (int end) {
+        advanceRoundRobinTimeout (context.settings, end - timeoutPaidTo);
+        timeoutPaidTo = end;
     };
 
-    // In runs that end where the ring's write index wraps, so the loop itself never tests for it.
-    for (int i = from; i < to;)
+    // One sample after the input work: the pending hit, the trigger test and history.
+    const auto sampleStep = [&](int i, bool filling) __attribute__ ((always_inline))
     {
-        const int runEnd = std::min (to, i + (length - writeIndex));
+        const float level = chunkLevel[i];
 
-        for (; i < runEnd; ++i, ++writeIndex)
+        if (pending.active)
+            pendingHitStep (context, i, level, [&payTimeoutStepsTo, i] { payTimeoutStepsTo (i + 1); });
+
+        int sinceBefore = -1;
+
+        if (detectorStep (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore)) [[unlikely]]
         {
-            ++timeoutStepsOwed;
+            h.hit = true;
 
-            if (fill < length)
-                ++fill;
-
-            const float level = chunkLevel[i];
-
-            if (pending.active)
-                pendingHitStep (context, i, level, payTimeoutSteps);
-
-            int sinceBefore = -1;
-            const bool hit = detectorStep (context.settings, terms, d, chunkEnvelopes[i], fill < length, sinceBefore);
-
-            if (hit && context.hasLayers())
+            if (context.hasLayers())
             {
                 writeRings<numInputs> (dryRing, i + 1);
                 ringWriteIndex = writeIndex;
                 ringFill = fill;
-                payTimeoutSteps();
+                payTimeoutStepsTo (i + 1);
                 locateHit (context, i, sinceBefore, numInputs);
             }
+        }
 
-            historyStep (h, level, hit);
+        historyStep (h, level);
+    };
+
+    // In runs that end where the ring's write index wraps, so the loop itself never tests for it,
+    // and that count the ring's fill only while it is filling.
+    for (int i = from; i < to;)
+    {
+        const int runEnd = std::min (to, i + (length - writeIndex));
+
+        if (fill >= length)
+        {
+            for (; i < runEnd; ++i, ++writeIndex)
+                sampleStep (i, false);
+        }
+        else
+        {
+            for (; i < runEnd; ++i, ++writeIndex)
+            {
+                if (fill < length)
+                    ++fill;
+
+                sampleStep (i, fill < length);
+            }
         }
 
         if (writeIndex == length)
             writeIndex = 0;
     }
 
-    payTimeoutSteps();
+    payTimeoutStepsTo (to);
     writeRings<numInputs> (dryRing, to);
 
     detector = d;
@@ -701,7 +718,7 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
 
         history.sampleCounter += countOnly;
         remaining -= countOnly + 1;
-        historyStep (history, 0.0f, false);
+        historyStep (history, 0.0f);
     }
 
     const float dryLeft = lookAheadBuffer.getReadPointer (0)[ringWriteIndex];

@@ -349,7 +349,7 @@ private:
     void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
 
     // Feeds (EditorFeeds.cpp)
-    forcedinline void historyStep (HistoryAccumulator& h, float level, bool hit);
+    forcedinline void historyStep (HistoryAccumulator& h, float level);
     void pushHistoryFrame (float level, bool hit, const HitReport&);
     void resetHistoryFrameCounters();
 

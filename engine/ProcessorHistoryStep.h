@@ -4,12 +4,11 @@
 
 #include "PluginProcessor.h"
 
-forcedinline void NewProjectAudioProcessor::historyStep (HistoryAccumulator& h, float level, bool hit)
+// A hit in the frame sets h.hit where it is detected.
+forcedinline void NewProjectAudioProcessor::historyStep (HistoryAccumulator& h, float level)
 {
     if (level > h.peak)
         h.peak = level;
-
-    h.hit = h.hit || hit;
 
     if (++h.sampleCounter < corvane::historyFrameSamples)
         return;

@@ -100,6 +100,23 @@ template <int channels>
     __m128 previous = _mm_set_ss (previousTransient);
     __m128 largestBefore = _mm_setzero_ps();
 
+    // Locals, so the stores below can't be taken to change them.
+    const float* input[channels];
+    float* filtered[channels];
+
+    for (int c = 0; c < channels; ++c)
+    {
+        input[c] = io.input[c];
+        filtered[c] = io.filtered[c];
+    }
+
+    float* const levelOut = io.level;
+    DetectorEnvelopes* const envelopesOut = io.envelopes;
+    float* const transientOut = io.transientEnvelope;
+    float* const slopeOut = io.transientSlope;
+
+    // The followers take sample i: its level is lane 1 of the step before, its transient input
+    // lane 2 of this step's.
     const auto followersStep = [&] (int i, __m128 largest) {
         // limit (levelScale * level, 0, maxLevel) in every lane: below 0 gives 0, above the top the top.
         const __m128 level = _mm_shuffle_ps (largestBefore, largestBefore, 0x55);
@@ -110,38 +127,31 @@ template <int channels>
         followers = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (in, followers), coefficient), followers);
         followers = _mm_max_ps (minimum, followers);
 
-        _mm_storeu_ps (&io.envelopes[i].transient, followers);
-        _mm_store_ss (io.transientEnvelope + i, followers);
-        _mm_store_ss (io.transientSlope + i, _mm_sub_ss (followers, previous));
+        _mm_storeu_ps (&envelopesOut[i].transient, followers);
+        _mm_store_ss (transientOut + i, followers);
+        _mm_store_ss (slopeOut + i, _mm_sub_ss (followers, previous));
         previous = followers;
     };
 
-    const auto stepAt = [&] (int t, bool partial) {
+    // std::max (largest, m) is m where largest < m: _mm_max_ps (m, largest).
+    const auto largerMagnitudes = [magnitude] (__m128 y, __m128 largest) { return _mm_max_ps (_mm_and_ps (y, magnitude), largest); };
+
+    // Steps with lanes that have no sample: the first two and the last two.
+    const auto partialStep = [&] (int t) {
         __m128 largest = _mm_setzero_ps();
 
         for (int c = 0; c < channels; ++c)
         {
-            const float x = t < n ? io.input[c][t] : 0.0f;
-
-            if (partial)
-            {
-                const auto busy = [t, n] (int lane) { return t - lane >= 0 && t - lane < n ? -1 : 0; };
-                chain[c].partialStep (x, _mm_castsi128_ps (_mm_setr_epi32 (busy (0), busy (1), busy (2), 0)));
-            }
-            else
-            {
-                chain[c].step (x);
-            }
-
-            // std::max (largest, m) is m where largest < m: _mm_max_ps (m, largest).
-            largest = _mm_max_ps (_mm_and_ps (chain[c].y, magnitude), largest);
+            const auto busy = [t, n] (int lane) { return t - lane >= 0 && t - lane < n ? -1 : 0; };
+            chain[c].partialStep (t < n ? input[c][t] : 0.0f, _mm_castsi128_ps (_mm_setr_epi32 (busy (0), busy (1), busy (2), 0)));
+            largest = largerMagnitudes (chain[c].y, largest);
 
             if (t >= 1 && t <= n)
-                _mm_store_ss (io.filtered[c] + t - 1, _mm_shuffle_ps (chain[c].y, chain[c].y, 0x55));
+                _mm_store_ss (filtered[c] + t - 1, _mm_shuffle_ps (chain[c].y, chain[c].y, 0x55));
         }
 
         if (t >= 1 && t <= n)
-            _mm_store_ss (io.level + t - 1, _mm_shuffle_ps (largest, largest, 0x55));
+            _mm_store_ss (levelOut + t - 1, _mm_shuffle_ps (largest, largest, 0x55));
 
         if (t >= 2)
             followersStep (t - 2, largest);
@@ -152,13 +162,27 @@ template <int channels>
     int t = 0;
 
     for (; t < std::min (2, n + 2); ++t)
-        stepAt (t, true);
+        partialStep (t);
 
-    for (; t < n; ++t)
-        stepAt (t, false);
+    // Step t = i + 2 with every lane busy.
+    for (int i = 0; i + 2 < n; ++i, ++t)
+    {
+        __m128 largest = _mm_setzero_ps();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            chain[c].step (input[c][i + 2]);
+            largest = largerMagnitudes (chain[c].y, largest);
+            _mm_store_ss (filtered[c] + i + 1, _mm_shuffle_ps (chain[c].y, chain[c].y, 0x55));
+        }
+
+        _mm_store_ss (levelOut + i + 1, _mm_shuffle_ps (largest, largest, 0x55));
+        followersStep (i, largest);
+        largestBefore = largest;
+    }
 
     for (; t < n + 2; ++t)
-        stepAt (t, true);
+        partialStep (t);
 
     for (int c = 0; c < channels; ++c)
         chain[c].storeState (io.sections[c]);
