@@ -476,6 +476,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     HistoryAccumulator h = history;
     DryRingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
+    int ringOffset = 0; // the ring slot of chunk sample i is i + ringOffset within a run
     int fill = ringFill;
     const int length = ringLength;
 
@@ -504,7 +505,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             if (context.hasLayers())
             {
                 writeRings<numInputs> (dryRing, i + 1);
-                ringWriteIndex = writeIndex;
+                ringWriteIndex = i + ringOffset;
                 ringFill = fill;
                 payTimeoutStepsTo (i + 1);
                 locateHit (context, i, sinceBefore, numInputs);
@@ -519,15 +520,16 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     for (int i = from; i < to;)
     {
         const int runEnd = std::min (to, i + (length - writeIndex));
+        ringOffset = writeIndex - i;
 
         if (fill >= length)
         {
-            for (; i < runEnd; ++i, ++writeIndex)
+            for (; i < runEnd; ++i)
                 sampleStep (i, false);
         }
         else
         {
-            for (; i < runEnd; ++i, ++writeIndex)
+            for (; i < runEnd; ++i)
             {
                 if (fill < length)
                     ++fill;
@@ -535,6 +537,8 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
                 sampleStep (i, fill < length);
             }
         }
+
+        writeIndex = runEnd + ringOffset;
 
         if (writeIndex == length)
             writeIndex = 0;

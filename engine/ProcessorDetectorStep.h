@@ -72,10 +72,18 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
                                                           const corvane::DetectorEnvelopes& e, bool filling, int& sinceBefore)
 {
     using namespace corvane::detectorConstants;
-    const bool warmingUp = d.warmUpCounter > 0;
 
-    if (warmingUp)
+    // During the warm-up the three tests are eased (a factor of 1 leaves a value as it is).
+    bool warmingUp = false;
+    float differenceFactor = 1.0f, ratioFactor = 1.0f;
+
+    if (d.warmUpCounter > 0) [[unlikely]]
+    {
         --d.warmUpCounter;
+        warmingUp = true;
+        differenceFactor = warmUpDifferenceScale;
+        ratioFactor = warmUpRatioScale;
+    }
 
     // The envelopes come from the pass's input work (they never depend on a hit).
     const float fastEnvelope = e.fast;
@@ -109,14 +117,10 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     // The retrigger and sensitivity tests both pass outside the zone.
     const bool zonePasses = ! (terms.zoneCloses && inZone);
 
-    const float thresholdFactor = warmingUp ? warmUpThresholdScale : 1.0f;
-    const float differenceFactor = warmingUp ? warmUpDifferenceScale : 1.0f;
-    const float ratioFactor = warmingUp ? warmUpRatioScale : 1.0f;
-
     const float t = s.detectionThreshold;
     const float b = s.floorScale * e.floor;
     const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
-    const float z = std::max (c, t) * thresholdFactor;
+    const float z = warmingUp ? std::max (c, t) * warmUpThresholdScale : std::max (c, t);
 
     if (! d.armed)
     {
