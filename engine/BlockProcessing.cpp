@@ -498,7 +498,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
 
         int sinceBefore = -1;
 
-        if (detectorStep (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore)) [[unlikely]]
+        if (__builtin_expect (detectorStep (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore), 0))
         {
             h.hit = true;
 

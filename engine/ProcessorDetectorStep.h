@@ -77,7 +77,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     bool warmingUp = false;
     float differenceFactor = 1.0f, ratioFactor = 1.0f;
 
-    if (d.warmUpCounter > 0) [[unlikely]]
+    if (__builtin_expect (d.warmUpCounter > 0, 0))
     {
         --d.warmUpCounter;
         warmingUp = true;
