@@ -189,8 +189,10 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
         if (! readerWritesEverySample (*reader))
             entry.audio.clear();
 
-        reader->read (&entry.audio, 0, numSamples, 0, true, true);
-        makeFinite (entry.audio);
+        // The reader scales integer samples into [-1, 1] after a successful read, so only float
+        // data (or a failed read, which skips that step) can hold values that need limiting.
+        if (! reader->read (&entry.audio, 0, numSamples, 0, true, true) || reader->usesFloatingPointData)
+            makeFinite (entry.audio);
 
         if (resample)
             entry.audio = corvane::resampleBuffer (entry.audio, fileRate, targetRate);
