@@ -134,6 +134,7 @@ __attribute__ ((target ("avx2,fma"))) inline void resampleAvx2 (const float* con
     const int n = r.inputFrames;
     const int m = r.outputFrames;
     const int whole = m - m % 8;
+    constexpr int outputPrefetchDistance = 512;
 
     const __m256d ratio = _mm256_set1_pd (r.ratio);
     const __m256d reciprocal = _mm256_set1_pd (1.0 / r.ratio);
@@ -166,6 +167,12 @@ __attribute__ ((target ("avx2,fma"))) inline void resampleAvx2 (const float* con
         const int lastOfBlock = _mm_extract_epi32 (i0High, 3);
         const int span = lastOfBlock - first;
         const __m256i offset = _mm256_sub_epi32 (i0, _mm256_set1_epi32 (first));
+
+        // The output is fresh memory, out of every cache: asking for its lines well ahead of the
+        // stores keeps them from waiting on each fetch.
+        if ((k0 & 15) == 0 && k0 + outputPrefetchDistance < m)
+            for (int ch = 0; ch < channels; ++ch)
+                __builtin_prefetch (y[ch] + k0 + outputPrefetchDistance, 1, 3);
 
         if (span <= 7 && first + 8 < n)
         {
