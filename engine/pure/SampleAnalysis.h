@@ -354,10 +354,7 @@ struct SquareSumCursor
         return count < 1 ? 0.0f : std::sqrt (sum / (float) count);
     }
 };
-} // namespace detail
 
-namespace detail
-{
 /** sum[b] += x[b][i] * x[b][i] for i in [0, count), one buffer's additions in sample order. */
 template <int numBuffers>
 inline void addSquaresOfEachScalar (const float* const* x, float* sum, int from, int count) noexcept
