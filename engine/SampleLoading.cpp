@@ -68,6 +68,53 @@ bool someFormatTakesTheName (juce::AudioFormatManager& formats, const juce::File
 {
     return std::any_of (formats.begin(), formats.end(), [&file] (juce::AudioFormat* f) { return f->canHandleFile (file); });
 }
+
+/** A file stream that asks for the file's length once: the header screen and the readers ask
+    at every chunk, and each answer is a call into the file system. */
+class FileStreamOfFixedLength final : public juce::FileInputStream
+{
+public:
+    using juce::FileInputStream::FileInputStream;
+
+    juce::int64 getTotalLength() override
+    {
+        if (length < 0)
+            length = juce::FileInputStream::getTotalLength();
+
+        return length;
+    }
+
+private:
+    juce::int64 length = -1;
+};
+
+std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
+{
+    auto stream = std::make_unique<FileStreamOfFixedLength> (file);
+    return stream->openedOk() ? std::move (stream) : nullptr;
+}
+
+/** AudioFormatManager::createReaderFor (file): the first format that takes the name and makes a
+    reader from a stream on the file. The stream the header was screened through is handed to
+    the first one instead of opening the file again. */
+std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats,
+                                                       const juce::File& file,
+                                                       std::unique_ptr<juce::InputStream> screened)
+{
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = screened != nullptr && screened->setPosition (0) ? std::move (screened) : openStream (file);
+
+        if (stream != nullptr)
+            if (auto* reader = format->createReaderFor (stream.release(), true))
+                return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return nullptr;
+}
 } // namespace
 
 bool NewProjectAudioProcessor::loadSampleFile (const juce::File& file)
@@ -133,10 +180,13 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     if (file.getFullPathName().isEmpty() || ! someFormatTakesTheName (formats, file) || ! isRegularFile (file))
         return false;
 
-    if (juce::FileInputStream header (file); ! header.openedOk() || ! corvane::wavHeaderIsSafeToRead (header))
+    auto header = openStream (file);
+
+    if (header == nullptr || ! corvane::wavHeaderIsSafeToRead (*header))
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto fileBytes = header->getTotalLength();
+    const auto reader = createReader (formats, file, std::move (header));
 
     if (reader == nullptr)
         return false;
@@ -163,7 +213,7 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
     if (numChannels > 0 && isUncompressedPcm (*reader))
     {
         const auto bytesPerFrame = (long long) numChannels * std::max (1LL, (long long) reader->bitsPerSample / 8);
-        claimedFrames = std::min (claimedFrames, file.getSize() / bytesPerFrame);
+        claimedFrames = std::min (claimedFrames, fileBytes / bytesPerFrame);
     }
 
     if (numChannels <= 0 || claimedFrames <= 0 || claimedFrames > std::numeric_limits<int>::max())
@@ -189,8 +239,10 @@ bool NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& forma
         if (! readerWritesEverySample (*reader))
             entry.audio.clear();
 
-        reader->read (&entry.audio, 0, numSamples, 0, true, true);
-        makeFinite (entry.audio);
+        // The reader scales integer samples into [-1, 1] after a successful read, so only float
+        // data (or a failed read, which skips that step) can hold values that need limiting.
+        if (! reader->read (&entry.audio, 0, numSamples, 0, true, true) || reader->usesFloatingPointData)
+            makeFinite (entry.audio);
 
         if (resample)
             entry.audio = corvane::resampleBuffer (entry.audio, fileRate, targetRate);
