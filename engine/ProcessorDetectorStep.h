@@ -73,16 +73,13 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
 {
     using namespace corvane::detectorConstants;
 
-    // During the warm-up the three tests are eased (a factor of 1 leaves a value as it is).
+    // During the warm-up the three tests are eased.
     bool warmingUp = false;
-    float differenceFactor = 1.0f, ratioFactor = 1.0f;
 
     if (__builtin_expect (d.warmUpCounter > 0, 0))
     {
         --d.warmUpCounter;
         warmingUp = true;
-        differenceFactor = warmUpDifferenceScale;
-        ratioFactor = warmUpRatioScale;
     }
 
     // The envelopes come from the pass's input work (they never depend on a hit).
@@ -112,15 +109,14 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         holdOffOver = d.holdOffCounter == 0;
     }
 
-    const bool spacingPasses = since < 0 || since >= s.spacingSamples;
-    const bool inZone = since >= 0 && since < s.zoneSamples;
-    // The retrigger and sensitivity tests both pass outside the zone.
-    const bool zonePasses = ! (terms.zoneCloses && inZone);
-
-    const float t = s.detectionThreshold;
-    const float b = s.floorScale * e.floor;
-    const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
-    const float z = warmingUp ? std::max (c, t) * warmUpThresholdScale : std::max (c, t);
+    // The threshold over the noise floor; worked out where a test needs it (a factor of 1 would
+    // leave it as it is).
+    const auto threshold = [&] {
+        const float t = s.detectionThreshold;
+        const float b = s.floorScale * e.floor;
+        const float c = terms.lowThreshold > b ? terms.lowThreshold : std::min (terms.highThreshold, b);
+        return warmingUp ? std::max (c, t) * warmUpThresholdScale : std::max (c, t);
+    };
 
     if (! d.armed)
     {
@@ -131,7 +127,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         }
         else
         {
-            if (z * rearmThresholdShare > fastEnvelope)
+            if (threshold() * rearmThresholdShare > fastEnvelope)
                 ++d.belowThresholdCount;
             else
                 d.belowThresholdCount = 0;
@@ -147,13 +143,21 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     if (filling)
         return false;
 
+    const bool spacingPasses = since < 0 || since >= s.spacingSamples;
+    const bool inZone = since >= 0 && since < s.zoneSamples;
+    // The retrigger and sensitivity tests both pass outside the zone.
+    const bool zonePasses = ! (terms.zoneCloses && inZone);
+
     if (! (holdOffOver && spacingPasses && zonePasses))
         return false;
+
+    const float z = threshold();
 
     if (! (fastEnvelope >= z * s.riseFactor))
         return false;
 
     const float difference = fastEnvelope - e.slow;
+    const float differenceFactor = warmingUp ? warmUpDifferenceScale : 1.0f;
 
     if (! (difference >= s.differenceBase * differenceFactor))
         return false;
@@ -167,6 +171,7 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
     }
 
     const float ratio = std::max (difference / std::max (minimumSlowEnvelope, e.slow), 0.0f);
+    const float ratioFactor = warmingUp ? warmUpRatioScale : 1.0f;
 
     if (! (ratio >= ratioFactor * s.ratioThreshold))
         return false;
