@@ -414,6 +414,8 @@ float NewProjectAudioProcessor::runInputWork (BlockContext& context, const float
                                            detector.noiseFloor };
     corvane::runDetectorInputs (run, rates, envelopes, detector.previousTransientEnvelope);
 
+    // The envelopes after the pass go straight to the detector state: the trigger test only reads
+    // them per sample from chunkEnvelopes, and its copy of the state is taken after this.
     if (run.n > 0)
     {
         detector.fastEnvelope = envelopes.fast;
@@ -427,10 +429,11 @@ float NewProjectAudioProcessor::runInputWork (BlockContext& context, const float
 }
 
 // Moves the chunk's samples [cursor.at, to) into the rings: the filtered signal into the
-// look-ahead ring (what it replaces into the chunk's dry signal; while the ring is still filling,
-// the dry signal is the filtered sample) and the transient envelope and its slope into theirs.
+// look-ahead ring, whose oldest samples it replaces become the chunk's dry signal (while the ring
+// is still filling, the dry signal is the filtered sample itself), and the transient envelope and
+// its slope into theirs.
 template <int numInputs>
-void NewProjectAudioProcessor::writeRings (DryRingCursor& cursor, int to)
+void NewProjectAudioProcessor::writeRings (RingCursor& cursor, int to)
 {
     float* dry[2] = { chunkDryLeft, chunkDryRight }; // a mono input mixes chunkDryLeft on both sides
 
@@ -474,7 +477,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     const TriggerTerms terms = triggerTermsFor (context.settings);
     DetectorState d = detector;
     HistoryAccumulator h = history;
-    DryRingCursor dryRing { from, ringWriteIndex, ringFill };
+    RingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
     int ringOffset = 0; // the ring slot of chunk sample i is i + ringOffset within a run
     int fill = ringFill;

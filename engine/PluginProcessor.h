@@ -286,14 +286,14 @@ private:
     float runInputWork (BlockContext&, const float* const* in, int start, int from, int to);
     /** How far the chunk's filtered signal and transient envelope have gone into the rings (and
         the delayed dry signal out of the look-ahead ring). */
-    struct DryRingCursor
+    struct RingCursor
     {
         int at = 0;    // the chunk sample to write next
         int index = 0; // its ring slot
         int fill = 0;  // ring slots written since the ring was cleared, up to its length
     };
     template <int numInputs>
-    void writeRings (DryRingCursor&, int to);
+    void writeRings (RingCursor&, int to);
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;

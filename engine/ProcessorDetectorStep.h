@@ -109,8 +109,8 @@ forcedinline bool NewProjectAudioProcessor::detectorStep (const BlockSettings& s
         holdOffOver = d.holdOffCounter == 0;
     }
 
-    // The threshold over the noise floor; worked out where a test needs it (a factor of 1 would
-    // leave it as it is).
+    // The threshold over the noise floor, worked out where a test needs it. Outside the warm-up it
+    // is max (c, t) itself: multiplying by 1 would change no bit.
     const auto threshold = [&] {
         const float t = s.detectionThreshold;
         const float b = s.floorScale * e.floor;

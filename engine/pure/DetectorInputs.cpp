@@ -12,7 +12,8 @@ static_assert (sizeof (DetectorEnvelopes) == 4 * sizeof (float), "the envelopes 
 
 namespace
 {
-const __m128 magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+/** All bits but the sign: and-ed with a value, its magnitude. */
+inline __m128 magnitudeMask() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)); }
 
 // One channel's three sections as a software pipeline: lane k runs section k one sample behind
 // lane k - 1, taking that lane's output of the step before, so one four-lane step replaces three
@@ -44,7 +45,9 @@ struct ChainLanes
         s1 = _mm_sub_ps (_mm_mul_ps (b2, in), _mm_mul_ps (a2, y));
     }
 
-    /** A step in which only the lanes in busy have a sample; the others keep their state. */
+    /** A step in which only the lanes in busy have a sample; the others keep their state. Their
+        output is meaningless, but it only ever moves on into a lane that is idle in the next
+        step too (the idle lanes are the first ones and the last ones). */
     [[gnu::always_inline]] void partialStep (float input, __m128 busy) noexcept
     {
         const __m128 previous0 = s0, previous1 = s1;
@@ -88,7 +91,7 @@ template <int channels>
     const __m128 minimum = _mm_setr_ps (noMinimum, noMinimum, noMinimum, r.floorMinimum);
     const __m128 scale = _mm_set1_ps (detectorConstants::levelScale);
     const __m128 highest = _mm_set1_ps (detectorConstants::maxLevel);
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 magnitude = magnitudeMask();
 
     auto chain = [&io] {
         if constexpr (channels == 1)
@@ -127,7 +130,7 @@ template <int channels>
         followers = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (in, followers), coefficient), followers);
         followers = _mm_max_ps (minimum, followers);
 
-        _mm_storeu_ps (&envelopesOut[i].transient, followers);
+        _mm_storeu_ps (reinterpret_cast<float*> (envelopesOut + i), followers);
         _mm_store_ss (transientOut + i, followers);
         _mm_store_ss (slopeOut + i, _mm_sub_ss (followers, previous));
         previous = followers;
@@ -224,6 +227,7 @@ bool cpuHasAvx2() noexcept { return hasAvx2; }
 
 float guardInputRun (const float* in, int n, float* out) noexcept
 {
+    const __m128 magnitude = magnitudeMask();
     const __m128 maxInput = _mm_set1_ps (maxInputMagnitude);
     __m128 peaks = _mm_setzero_ps();
     int i = 0;
@@ -231,8 +235,8 @@ float guardInputRun (const float* in, int n, float* out) noexcept
     for (; i + 4 <= n; i += 4)
     {
         const __m128 raw = _mm_loadu_ps (in + i);
-        const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitudeMask), maxInput), raw);
-        peaks = _mm_max_ps (_mm_and_ps (x, magnitudeMask), peaks);
+        const __m128 x = _mm_and_ps (_mm_cmple_ps (_mm_and_ps (raw, magnitude), maxInput), raw);
+        peaks = _mm_max_ps (_mm_and_ps (x, magnitude), peaks);
         _mm_storeu_ps (out + i, x);
     }
 

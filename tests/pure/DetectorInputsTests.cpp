@@ -131,7 +131,10 @@ TEST (DetectorInputs, MatchTheOneSampleAtATimeFormsBitForBit)
                 std::copy (&reference.sections[0][0], &reference.sections[0][0] + 6, &sections[0][0]);
                 corvane::DetectorEnvelopes state = reference.e;
 
-                const std::vector<float> input[2] = { awkwardSignal (4000, 7, false), awkwardSignal (4000, 8, false) };
+                std::vector<float> input[2] = { awkwardSignal (4000, 7, false), awkwardSignal (4000, 8, false) };
+                // The largest magnitudes the input guard lets in.
+                input[0][100] = corvane::maxInputMagnitude;
+                input[1][2500] = -corvane::maxInputMagnitude;
                 const size_t total = input[0].size();
                 std::vector<float> filtered[2] = { std::vector<float> (total), std::vector<float> (total) };
                 std::vector<float> level (total), transient (total), slope (total);
