@@ -1,6 +1,7 @@
 #include "DetectorInputs.h"
 
 #include "BlockSettings.h"
+#include "CpuFeatures.h"
 
 #include <array>
 #include <immintrin.h>
@@ -195,11 +196,6 @@ template <int channels>
     state = { lanes[0], lanes[1], lanes[2], lanes[3] };
 }
 
-const bool hasAvx2 = [] {
-    // Decided once while the library loads, never on the audio thread.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
 } // namespace
 
 namespace detail
@@ -221,8 +217,6 @@ void runDetectorInputsBaseline (const DetectorInputRun& io, const EnvelopeRates&
     else
         detectorInputsBody<1> (io, r, state, previousTransient);
 }
-
-bool cpuHasAvx2() noexcept { return hasAvx2; }
 } // namespace detail
 
 float guardInputRun (const float* in, int n, float* out) noexcept
@@ -257,7 +251,7 @@ float guardInputRun (const float* in, int n, float* out) noexcept
 void runDetectorInputs (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
                         float previousTransient) noexcept
 {
-    if (hasAvx2)
+    if (cpu::hasAvx2)
         detail::runDetectorInputsAvx2 (io, r, state, previousTransient);
     else
         detail::runDetectorInputsBaseline (io, r, state, previousTransient);

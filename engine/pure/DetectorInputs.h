@@ -70,6 +70,5 @@ namespace detail
 // SSE operations (fewer register copies; no FMA) and without. Declared for the tests, which check both.
 void runDetectorInputsAvx2 (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
 void runDetectorInputsBaseline (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
-bool cpuHasAvx2() noexcept;
 } // namespace detail
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -215,12 +217,6 @@ __attribute__ ((target ("avx2,fma"))) inline void resampleAvx2 (const float* con
     resampleRange (x, y, channels, r, whole, m);
 }
 
-inline bool cpuHasAvx2AndFma() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 /** The division-free form needs normal numbers throughout: a ratio (and its reciprocal) far
     from the ends of the double range, as every real pair of sample rates gives. */
 inline bool divisionFreeFormHolds (double ratio) noexcept
@@ -255,7 +251,7 @@ inline juce::AudioBuffer<float> resampleBuffer (const juce::AudioBuffer<float>& 
 
     const detail::ResampleLayout layout { ratio, n, m };
 
-    if (detail::divisionFreeFormHolds (ratio) && detail::cpuHasAvx2AndFma())
+    if (detail::divisionFreeFormHolds (ratio) && cpu::hasAvx2AndFma)
     {
         detail::resampleAvx2 (source.getArrayOfReadPointers(), out.getArrayOfWritePointers(), channels, layout);
         return out;
@@ -407,20 +403,12 @@ __attribute__ ((target ("avx"))) inline void addSquaresOfEightAvx (const float* 
     addSquaresOfEachScalar<8> (x, sum, i, count);
 }
 
-inline bool cpuHasAvx() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx");
-}
-
 template <int numBuffers>
 inline void addSquaresOfEach (const float* const* x, float* sum, int count) noexcept
 {
     if constexpr (numBuffers == 8)
     {
-        static const bool avx = cpuHasAvx();
-
-        if (avx)
+        if (cpu::hasAvx)
         {
             addSquaresOfEightAvx (x, sum, count);
             return;

@@ -1,5 +1,7 @@
 #include "VoiceAccumulate.h"
 
+#include "CpuFeatures.h"
+
 namespace corvane
 {
 namespace
@@ -26,18 +28,12 @@ void accumulateBaseline (float* __restrict leftAccumulator, float* __restrict ri
     }
 }
 
-// Decided once while the library loads, never on the audio thread (an ifunc resolver would run
-// before the sanitizers' runtimes are ready).
-const bool cpuHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
 } // namespace
 
 void accumulateVoiceRun (float* leftAccumulator, float* rightAccumulator,
                          const float* left, const float* right, float gain, int count) noexcept
 {
-    if (cpuHasAvx2)
+    if (cpu::hasAvx2)
         accumulateAvx2 (leftAccumulator, rightAccumulator, left, right, gain, count);
     else
         accumulateBaseline (leftAccumulator, rightAccumulator, left, right, gain, count);

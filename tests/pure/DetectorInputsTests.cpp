@@ -1,4 +1,5 @@
 #include "BlockSettings.h"
+#include "CpuFeatures.h"
 #include "DetectorInputs.h"
 #include "FloatBits.h"
 #include "Limit.h"
@@ -63,7 +64,7 @@ std::vector<std::pair<const char*, Form>> forms()
 {
     std::vector<std::pair<const char*, Form>> all { { "baseline", corvane::detail::runDetectorInputsBaseline } };
 
-    if (corvane::detail::cpuHasAvx2())
+    if (corvane::cpu::hasAvx2)
         all.emplace_back ("avx2", corvane::detail::runDetectorInputsAvx2);
 
     return all;

@@ -244,7 +244,7 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
         { "baseline", corvane::detail::resampleBaseline }
     };
 
-    if (corvane::detail::cpuHasAvx2AndFma())
+    if (corvane::cpu::hasAvx2AndFma)
         kernels.emplace_back ("avx2", corvane::detail::resampleAvx2);
 
     for (const auto& [name, kernel] : kernels)
@@ -264,7 +264,7 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
 {
     // A position one ulp off rarely shows in the float output, so the quotients are checked
     // themselves: every k up to 2^18 and spot checks up to 2^31, for each rate pair.
-    if (! corvane::detail::cpuHasAvx2AndFma())
+    if (! corvane::cpu::hasAvx2AndFma)
         GTEST_SKIP() << "no AVX2 with FMA on this machine";
 
     std::vector<double> k;
