@@ -131,7 +131,8 @@ private:
         bool layerHasSamples = false;
     };
 
-    /** The detector's per-sample state; the block loop works on a local copy so it stays in registers. */
+    /** The detector's state. The envelopes move with the input work over a whole pass; the
+        per-sample trigger loop works on a local copy of the rest so it stays in registers. */
     struct DetectorState
     {
         float fastEnvelope = 0.0f;
