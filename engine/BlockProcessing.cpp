@@ -52,13 +52,24 @@ bool allPositiveZero (const float* const* in, int channels, int numSamples) noex
     return true;
 }
 
+/** One output sample: the dry signal and the voices at the mix, then the output gain. */
+inline float mixSample (float dry, float voice, float dryGain, float mix, float outputGain) noexcept
+{
+    return (dryGain * dry + voice * mix) * outputGain;
+}
+
+/** The output peak after a sample pair: std::max (|right|, |left|) unless that is NaN. */
+inline float mixPeak (float peak, float left, float right) noexcept
+{
+    return std::max (peak, std::max (std::abs (right), std::abs (left)));
+}
+
 /** The mix of one chunk, four samples at a time: each lane does the scalar arithmetic in the same
     order. The peak keeps, per sample, std::max (|right|, |left|) when that is not NaN; the largest
     of those is the same whichever lane found it, so the lanes' peaks are combined at the end. */
 float mixChunk (const float* dryLeft, const float* dryRight, const float* voiceLeft, const float* voiceRight, int n,
                 float dryGain, float mix, float outputGain, float* outL, float* outR, float peak) noexcept
 {
-    const auto mixOne = [&] (float dry, float voice) { return (dryGain * dry + voice * mix) * outputGain; };
     int i = 0;
 
     if (n >= 4)
@@ -93,9 +104,9 @@ float mixChunk (const float* dryLeft, const float* dryRight, const float* voiceL
 
     for (; i < n; ++i)
     {
-        const float left = mixOne (dryLeft[i], voiceLeft[i]);
-        const float right = mixOne (dryRight[i], voiceRight[i]);
-        peak = std::max (peak, std::max (std::abs (right), std::abs (left)));
+        const float left = mixSample (dryLeft[i], voiceLeft[i], dryGain, mix, outputGain);
+        const float right = mixSample (dryRight[i], voiceRight[i], dryGain, mix, outputGain);
+        peak = mixPeak (peak, left, right);
         outL[i] = left;
 
         if (outR != nullptr)
@@ -733,10 +744,9 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     ringWriteIndex = (int) (((std::int64_t) ringWriteIndex + numSamples) % ringLength);
 
     const float dryGain = 1.0f - s.mix;
-    const float voice = 0.0f;
-    const float left = (dryGain * dryLeft + voice * s.mix) * s.outputGain;
-    const float right = (dryGain * dryRight + voice * s.mix) * s.outputGain;
-    const float outputPeak = std::max (0.0f, std::max (std::abs (right), std::abs (left)));
+    const float left = mixSample (dryLeft, 0.0f, dryGain, s.mix, s.outputGain);
+    const float right = mixSample (dryRight, 0.0f, dryGain, s.mix, s.outputGain);
+    const float outputPeak = mixPeak (0.0f, left, right);
 
     std::fill_n (buffer.getWritePointer (0), numSamples, left);
 
@@ -796,27 +806,14 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
         || ! sameBits (history.peak, other.history.peak))
         return false;
 
-    const auto mine = takeRestSnapshot();
-    const auto theirs = other.takeRestSnapshot();
-    const auto& a = mine.detector;
-    const auto& b = theirs.detector;
-
-    if (! a.hasSameBitsAs (b))
+    if (! detector.hasSameBitsAs (other.detector))
         return false;
 
     for (int c = 0; c < 2; ++c)
     {
-        const corvane::Biquad* x[] = { &mine.highPass[c], &mine.lowPass[c], &mine.detection[c] };
-        const corvane::Biquad* y[] = { &theirs.highPass[c], &theirs.lowPass[c], &theirs.detection[c] };
-
-        for (int f = 0; f < 3; ++f)
-        {
-            const float u[] = { x[f]->b0, x[f]->b1, x[f]->b2, x[f]->a1, x[f]->a2, x[f]->s0, x[f]->s1 };
-            const float v[] = { y[f]->b0, y[f]->b1, y[f]->b2, y[f]->a1, y[f]->a2, y[f]->s0, y[f]->s1 };
-
-            if (! sameRun (u, v, 7))
-                return false;
-        }
+        if (! (inputHighPass[c].hasSameBitsAs (other.inputHighPass[c]) && inputLowPass[c].hasSameBitsAs (other.inputLowPass[c])
+               && detectionFilters[c].hasSameBitsAs (other.detectionFilters[c])))
+            return false;
 
         if (! sameRun (lookAheadBuffer.getReadPointer (c), other.lookAheadBuffer.getReadPointer (c), ringLength))
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FloatBits.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace corvane
@@ -36,6 +38,13 @@ struct Biquad
         s0 = (b1 * x) - (a1 * y) + s1;
         s1 = (b2 * x) - (a2 * y);
         return y;
+    }
+
+    /** Coefficients and state equal bit for bit (so -0 differs from +0). */
+    bool hasSameBitsAs (const Biquad& o) const noexcept
+    {
+        return sameBits (b0, o.b0) && sameBits (b1, o.b1) && sameBits (b2, o.b2) && sameBits (a1, o.a1)
+               && sameBits (a2, o.a2) && sameBits (s0, o.s0) && sameBits (s1, o.s1);
     }
 };
 } // namespace corvane
