@@ -284,29 +284,6 @@ inline bool allWithinMagnitude (const float* x, int count, float limit) noexcept
     return ! outside;
 }
 
-/** Root mean square over every sample of every channel, summed in one float channel by channel. */
-inline float computeRms (const juce::AudioBuffer<float>& buffer)
-{
-    const int channels = buffer.getNumChannels();
-    const int frames = buffer.getNumSamples();
-    const long long count = (long long) channels * frames;
-
-    if (count < 1)
-        return 0.0f;
-
-    float sum = 0.0f;
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* x = buffer.getReadPointer (ch);
-
-        for (int i = 0; i < frames; ++i)
-            sum += x[i] * x[i];
-    }
-
-    return std::sqrt (sum / (float) count);
-}
-
 namespace detail
 {
 /** Where one buffer's running sum of squares has got to: channel by channel, sample by sample. */
@@ -338,9 +315,12 @@ struct SquareSumCursor
         {
             const float* x = read();
             const int run = leftInChannel();
+            float s = sum; // a local, so the stores can't be taken to change the samples
 
             for (int i = 0; i < run; ++i)
-                sum += x[i] * x[i];
+                s += x[i] * x[i];
+
+            sum = s;
         }
     }
 
@@ -418,6 +398,15 @@ inline void addSquaresOfEach (const float* const* x, float* sum, int count) noex
     addSquaresOfEachScalar<numBuffers> (x, sum, 0, count);
 }
 } // namespace detail
+
+/** Root mean square over every sample of every channel, summed in one float channel by channel. */
+inline float computeRms (const juce::AudioBuffer<float>& buffer)
+{
+    detail::SquareSumCursor cursor;
+    cursor.buffer = &buffer;
+    cursor.finish();
+    return cursor.rms();
+}
 
 /** computeRms of several buffers at once. Each sum is still one float added in the same order;
     the chains only interleave, so their additions overlap instead of waiting on each other. */
