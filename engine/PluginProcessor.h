@@ -226,8 +226,8 @@ private:
     {
         const LayerSet* set = nullptr;
         int numLayers = 0;
-        BlockSettings settings;
-        corvane::RawParameters parameters; // what the settings were computed from
+        const BlockSettings& settings;            // held by the processor for the block
+        const corvane::RawParameters& parameters; // what the settings were computed from
         int voicesRendered = 0;
 
         bool hasLayers() const noexcept { return numLayers > 0; }
