@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr int gridColumns = 12;
-constexpr int gridRows = 5;
-} // namespace
-
 // The 12 x 5 cells keep a fixed 1.62 aspect from the grid's height; only when that is too wide
 // for the rectangle do the cells get narrower (never shorter). Single precision throughout, so
 // the painter, the hit test and the velocity panel's position agree to the bit.

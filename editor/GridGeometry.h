@@ -4,6 +4,10 @@
 
 namespace corvane
 {
+/** The layer grid: a column per layer, a row per sample of a layer. */
+constexpr int gridColumns = 12;
+constexpr int gridRows = 5;
+
 /** Where the 12 x 5 cells of the layer grid lie inside the grid's rectangle. */
 struct GridGeometry
 {

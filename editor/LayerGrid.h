@@ -13,8 +13,8 @@ namespace corvane
     Message thread. */
 struct LayerGrid
 {
-    static constexpr int columns = 12;
-    static constexpr int rows = 5;
+    static constexpr int columns = gridColumns;
+    static constexpr int rows = gridRows;
 
     float flash[columns * rows] {};
 
