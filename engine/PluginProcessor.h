@@ -226,8 +226,10 @@ private:
     {
         const LayerSet* set = nullptr;
         int numLayers = 0;
-        const BlockSettings& settings;            // held by the processor for the block
-        const corvane::RawParameters& parameters; // what the settings were computed from
+        // By value: a reference would be read again through memory the per-sample loop writes
+        // (about 2 instructions per sample more), where the copy costs once per block.
+        BlockSettings settings;
+        corvane::RawParameters parameters; // what the settings were computed from
         int voicesRendered = 0;
 
         bool hasLayers() const noexcept { return numLayers > 0; }
