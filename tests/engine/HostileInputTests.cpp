@@ -720,3 +720,69 @@ TEST (HostileInput, ANaNParameterValueFromAStateBecomesTheDefaultForHostTextAndT
         }
     }
 }
+
+TEST (HostileInput, NumberTextsAtTheEdgesOfADoubleReadAsTheirValueOrSaturate)
+{
+    // The framework's number reader runs on every value text of a state. Its exponent must not
+    // overflow on long digit runs, and values beyond a double read as infinity or zero.
+    const auto repeat = [] (char c, int n) { return std::string ((size_t) n, c); };
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        std::string text;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "0.e670000016686", 0.0 }, // found by the state fuzzer
+        { "0e400", 0.0 },
+        { "-0.000e-99999999999999999999", 0.0 },
+        { "1e670000016686", inf },
+        { "-1e+670000016686", -inf },
+        { "1e-670000016686", 0.0 },
+        { "1e" + repeat ('9', 400), inf },
+        { "1e-" + repeat ('9', 400), 0.0 },
+        { "1e+" + repeat ('0', 400) + "5", 1.0e5 },
+        { "2.5e" + repeat ('0', 30), 2.5 },
+        { "1" + repeat ('0', 400), inf },
+        { "1" + repeat ('0', 400) + "e-400", 1.0 },
+        { "0." + repeat ('0', 300) + "1", 1.0e-301 },
+        { "0." + repeat ('0', 400) + "1e400", 0.1 },
+        { "0." + repeat ('0', 400) + "1", 0.0 },
+        { repeat ('0', 500) + "3.25", 3.25 },
+        { "123456789012345678901234567890", 1.2345678901234568e29 },
+        { "1.7976931348623157e308", std::numeric_limits<double>::max() },
+        { "1.8e308", inf },
+        { "17976931348623157e292", std::numeric_limits<double>::max() },
+        { "25000000000000000e-336", 2.5e-320 },
+        { "5e-324", std::numeric_limits<double>::denorm_min() },
+        { "1e-330", 0.0 },
+        { "0.5", 0.5 },
+        { "-12.75e-1", -1.275 },
+        { "3e", 3.0 },
+        { "3e+", 3.0 },
+    };
+
+    ProcessorHarness h;
+    auto* output = h.processor().parameters.getParameter ("output");
+    ASSERT_NE (output, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substr (0, 60));
+        EXPECT_EQ (juce::String (c.text).getDoubleValue(), c.expected);
+
+        // The same text as a parameter's value in a state.
+        juce::XmlElement xml ("PARAMETERS");
+        auto* param = xml.createNewChildElement ("PARAM");
+        param->setAttribute ("id", "output");
+        param->setAttribute ("value", juce::String (c.text));
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+        output->setValueNotifyingHost (0.5f);
+        h.processor().setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (output->getValue(), output->convertTo0to1 ((float) c.expected));
+    }
+}
