@@ -65,6 +65,13 @@ function(corvane_add_juce_library target)
         target_compile_options(${target} PRIVATE -fno-sanitize=shift-base)
     endif()
 
+    # The framework's unity files are most of a sanitizer tree's build time. At -O1 (the level the
+    # sanitizers' own documentation suggests) they compile about a third faster and every access
+    # is instrumented all the same; our own code keeps the tree's -O2.
+    if(NOT CORVANE_SANITIZE STREQUAL "" OR CORVANE_BUILD_FUZZERS)
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE
