@@ -1,15 +1,218 @@
 // What a careless or hostile host can hand the plug-in through the raw VST3 interface, below the
-// checks a framework-based host makes: component states whose wrapper trailer is forged.
+// checks a framework-based host makes: process calls longer than the prepared block, and
+// component states whose wrapper trailer is forged.
+#include "AllocationGuard.h"
 #include "HostTestSupport.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
+#include <vector>
 
 using corvane::hosttest::openSession;
+namespace Vst = Steinberg::Vst;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int preparedBlock = 512;
+
+Vst::IComponent* componentOf (Vst::IAudioProcessor& processor)
+{
+    Vst::IComponent* component = nullptr;
+
+    if (processor.queryInterface (Vst::IComponent::iid, (void**) &component) != Steinberg::kResultOk || component == nullptr)
+        return nullptr;
+
+    component->release(); // the instance keeps it alive
+    return component;
+}
+
+/** Runs the input through the plug-in's process in blocks of the given length with the transport
+    playing from zero, as a host's audio thread does: its buffers hold exactly one block, so a
+    read or write past them is caught. No input bus (0 channels) sends none. Returns the stereo
+    output; counts the heap allocations and frees inside the process calls. */
+juce::AudioBuffer<float> processInBlocks (Vst::IAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                          int inputChannels, int blockLength, std::size_t& allocations)
+{
+    const int total = input.getNumSamples();
+    juce::AudioBuffer<float> output (2, total);
+
+    for (int start = 0; start < total; start += blockLength)
+    {
+        const int n = std::min (blockLength, total - start);
+        std::vector<std::vector<float>> in ((size_t) inputChannels), out (2, std::vector<float> ((size_t) n, 0.0f));
+        std::vector<float*> inPointers, outPointers;
+
+        for (int c = 0; c < inputChannels; ++c)
+        {
+            const auto* x = input.getReadPointer (c % input.getNumChannels(), start);
+            in[(size_t) c].assign (x, x + n);
+            inPointers.push_back (in[(size_t) c].data());
+        }
+
+        for (auto& channel : out)
+            outPointers.push_back (channel.data());
+
+        Vst::AudioBusBuffers inBus {}, outBus {};
+        inBus.numChannels = inputChannels;
+        inBus.channelBuffers32 = inPointers.data();
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outPointers.data();
+
+        Vst::ProcessContext context {};
+        context.sampleRate = rate;
+        context.tempo = 120.0;
+        context.projectTimeSamples = start;
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = n;
+        data.numInputs = inputChannels > 0 ? 1 : 0;
+        data.numOutputs = 1;
+        data.inputs = inputChannels > 0 ? &inBus : nullptr;
+        data.outputs = &outBus;
+        data.processContext = &context;
+
+        corvane::test::AllocationGuard guard;
+        EXPECT_EQ (processor.process (data), Steinberg::kResultTrue);
+        allocations += guard.count() + guard.frees();
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, out[(size_t) c].data(), n);
+    }
+
+    return output;
+}
+
+/** A decaying 150 Hz tone: the sample the hits trigger. */
+juce::AudioBuffer<float> toneSample()
+{
+    juce::AudioBuffer<float> audio (1, 9600);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, 0.7f * std::exp (-(float) i / 2400.0f) * std::sin (juce::MathConstants<float>::twoPi * 150.0f * (float) i / (float) rate));
+
+    return audio;
+}
+
+/** Noise hits of changing strength every 100 ms over about 1.4 s, over a quiet floor. */
+juce::AudioBuffer<float> drumTrack (int channels)
+{
+    juce::AudioBuffer<float> track (std::max (channels, 1), 65536);
+    track.clear();
+    juce::Random random (7);
+
+    for (int ch = 0; ch < track.getNumChannels(); ++ch)
+        for (int i = 0; i < track.getNumSamples(); ++i)
+            track.setSample (ch, i, 0.002f * (random.nextFloat() - 0.5f));
+
+    for (int k = 0; k * 4800 + 3000 < track.getNumSamples(); ++k)
+        corvane::hosttest::addNoiseHit (track, 1000 + k * 4800, 1200, 0.3f + 0.05f * (float) (k % 12), 20 + k);
+
+    return track;
+}
+
+juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::File& sample)
+{
+    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
+    xml->setAttribute ("selectedSampleFiles", sample.getFullPathName());
+    return corvane::host::encodePluginState (*xml);
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSizeBlocksWould)
+{
+    corvane::host::initialiseHostFramework();
+    auto folder = juce::File::createTempFile ("corvane-long-blocks");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
+    const auto sample = folder.getChildFile ("tone.wav");
+    ASSERT_TRUE (corvane::host::writeWav (sample, toneSample(), rate, 24));
+
+    struct Case
+    {
+        const char* name;
+        int inputChannels; // 0: the host switches the input bus off
+        int blockLength;
+        int shrunkMaximum; // > 0: setupProcessing lowers the maximum afterwards, with no new activation
+    };
+
+    const Case cases[] = {
+        { "mono, 1,024-sample blocks", 1, 1024, 0 },
+        { "stereo, 4,096-sample blocks", 2, 4096, 0 },
+        { "mono, one 65,536-sample block", 1, 65536, 0 },
+        { "maximum lowered to 128 without a new activation, 512-sample blocks", 1, 512, 128 },
+        { "input bus off, 4,096-sample blocks", 0, 4096, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto track = drumTrack (std::max (c.inputChannels, 1));
+
+        // The same track through an instance of the same setup, in blocks of the prepared size.
+        std::size_t allocations = 0;
+        const auto render = [&] (int blockLength, int shrunkMaximum) -> juce::AudioBuffer<float> {
+            auto session = openSession (std::max (c.inputChannels, 1), rate, preparedBlock);
+
+            if (session == nullptr)
+                return {};
+
+            session->setComponentState (stateListing (*session, sample));
+            auto* processor = corvane::host::audioProcessorOf (session->instance());
+            auto* component = processor != nullptr ? componentOf (*processor) : nullptr;
+
+            if (component == nullptr)
+            {
+                ADD_FAILURE() << "no VST3 audio processor";
+                return {};
+            }
+
+            if (c.inputChannels == 0)
+            {
+                EXPECT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, false), Steinberg::kResultTrue);
+            }
+
+            if (shrunkMaximum > 0)
+            {
+                Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, shrunkMaximum, rate };
+                EXPECT_EQ (processor->setupProcessing (setup), Steinberg::kResultTrue);
+            }
+
+            return processInBlocks (*processor, track, c.inputChannels, blockLength, allocations);
+        };
+
+        const auto expected = render (preparedBlock, 0);
+        const auto output = render (c.blockLength, c.shrunkMaximum);
+        ASSERT_EQ (output.getNumSamples(), track.getNumSamples());
+        EXPECT_TRUE (sameBits (output, expected));
+        EXPECT_EQ (allocations, 0u) << "in the process calls";
+
+        if (c.inputChannels > 0)
+        {
+            EXPECT_GT (corvane::hosttest::peakOf (output, 0, output.getNumSamples()), 0.1f);
+        }
+    }
+}
 
 namespace
 {
