@@ -784,5 +784,74 @@ TEST (HostileInput, NumberTextsAtTheEdgesOfADoubleReadAsTheirValueOrSaturate)
         output->setValueNotifyingHost (0.5f);
         h.processor().setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (output->getValue(), output->convertTo0to1 ((float) c.expected));
+
+TEST (HostileInput, AChainedOggFileReadsAtItsFirstLinksRateAndChannelsWhateverItsLaterLinksHold)
+{
+    // A chained Ogg Vorbis file is complete streams one after another, and each link may have
+    // its own channel count and rate. The reader has those of the first link: a link with fewer
+    // channels plays mono on every channel, and the file ends where a link of another rate begins.
+    struct Link
+    {
+        int channels;
+        double rate;
+        int frames;
+        float peak;
+    };
+
+    struct Case
+    {
+        const char* name;
+        Link first, second;
+        int expectedFrames;
+    };
+
+    const Case cases[] = {
+        { "stereo then mono", { 2, 48000.0, 4800, 0.8f }, { 1, 48000.0, 3600, 0.5f }, 8400 },
+        { "stereo 48 kHz then mono 44.1 kHz", { 2, 48000.0, 4800, 0.8f }, { 1, 44100.0, 4410, 0.5f }, 4800 },
+        { "mono then stereo", { 1, 48000.0, 2400, 0.8f }, { 2, 48000.0, 4800, 0.5f }, 7200 },
+        { "stereo then stereo", { 2, 48000.0, 2400, 0.8f }, { 2, 48000.0, 3600, 0.5f }, 6000 },
+    };
+
+    corvane::test::TempFolder folder;
+    constexpr float codecTolerance = 0.05f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<float> sources[2];
+        juce::MemoryOutputStream chained;
+        int link = 0;
+
+        for (const auto& l : { c.first, c.second })
+        {
+            sources[link] = corvane::test::drumSampleBuffer (l.channels, l.frames, l.peak, l.rate);
+            const auto part = folder.file ("link" + juce::String (link) + ".ogg");
+            ASSERT_TRUE (corvane::test::writeAudioFile (part, sources[link], l.rate, corvane::test::FileKind::ogg));
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (part.loadFileAsData (bytes));
+            chained << bytes;
+            ++link;
+        }
+
+        const auto file = folder.file (juce::String (c.name).replace (" ", "-") + ".ogg");
+        ASSERT_TRUE (file.replaceWithData (chained.getData(), chained.getDataSize()));
+
+        ProcessorHarness h (48000.0);
+        ASSERT_TRUE (h.processor().loadSampleFile (file));
+        const auto& audio = h.processor().getLayerSet()->layers.at (0).samples.at (0).audio;
+        ASSERT_EQ (audio.getNumChannels(), c.first.channels);
+        ASSERT_EQ (audio.getNumSamples(), c.expectedFrames);
+
+        // Each stored channel is its link's channel, or the one channel of a mono link.
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const bool inFirst = i < c.first.frames;
+                const auto& source = sources[inFirst ? 0 : 1];
+                const auto expected = source.getSample (std::min (ch, source.getNumChannels() - 1), inFirst ? i : i - c.first.frames);
+                ASSERT_NEAR (audio.getSample (ch, i), expected, codecTolerance) << "channel " << ch << ", frame " << i;
+            }
+        }
     }
 }

@@ -60,6 +60,64 @@ void writeBlock (const juce::File& file, const juce::MemoryBlock& block, size_t 
 {
     file.replaceWithData (block.getData(), std::min (size, block.getSize()));
 }
+
+/** A component state as the VST3 wrapper saves it: the plug-in's block, a zero, the private data,
+    a size field (the private data's size unless given) and the magic. */
+juce::MemoryBlock withWrapperTrailer (const juce::MemoryBlock& block, const juce::MemoryBlock& privateData, juce::int64 sizeField = -1)
+{
+    juce::MemoryOutputStream out;
+    out << block;
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 (sizeField >= 0 ? sizeField : (juce::int64) privateData.getSize());
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+/** A forged private tree: the host bypass, an array nested 1,000 deep, an array of 30 bytes
+    claiming 2^31-1 elements, and child trees nested 1,000 deep. */
+juce::MemoryBlock forgedPrivateTree()
+{
+    constexpr int depth = 1000;
+    juce::MemoryOutputStream out;
+    out.writeString ("JUCEPrivateData");
+    out.writeCompressedInt (3);
+    out.writeString ("Bypass");
+    juce::var (true).writeToStream (out);
+
+    // Each level: a 4-byte-form byte count, the array marker, a count of 1.
+    out.writeString ("Deep");
+
+    for (int level = 0; level < depth; ++level)
+    {
+        out.writeByte (4);
+        out.writeInt (8 * (depth - level) - 4);
+        out.writeByte (7);
+        out.writeCompressedInt (1);
+    }
+
+    out.writeCompressedInt (0);
+
+    out.writeString ("Many");
+    out.writeCompressedInt (30);
+    out.writeByte (7);
+    out.writeCompressedInt (0x7fffffff);
+    out.writeRepeatedByte (0, 24);
+
+    out.writeCompressedInt (1);
+
+    for (int level = 0; level < depth; ++level)
+    {
+        out.writeString ("t");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (1);
+    }
+
+    out.writeString ("t");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -88,6 +146,13 @@ int main (int argc, char** argv)
 
     const auto legacy = stateWith (processor, "selectedSampleFile", "/tmp/corvane-fuzz-state/hit.wav");
     writeBlock (states.getChildFile ("legacy-single-file"), legacy, legacy.getSize());
+
+    // Component states with the VST3 wrapper's trailer: forged private data, and a size field far
+    // beyond the block.
+    const auto forged = withWrapperTrailer (defaults, forgedPrivateTree());
+    writeBlock (states.getChildFile ("forged-trailer-nesting-and-counts"), forged, forged.getSize());
+    const auto farSize = withWrapperTrailer (defaults, {}, (1LL << 40) + 64);
+    writeBlock (states.getChildFile ("forged-trailer-size-beyond-block"), farSize, farSize.getSize());
 
     // The bare XML text, which the fuzzer wraps in a well-formed block.
     states.getChildFile ("files-text").replaceWithData (static_cast<const char*> (listing.getData()) + 8, listing.getSize() - 9);
@@ -131,6 +196,32 @@ int main (int argc, char** argv)
         }
 
         writeSampleSeed (samples, seed.name, seed.selector, file);
+    }
+
+    // A chained Ogg Vorbis file: complete streams one after another, here stereo 48 kHz, then
+    // mono at the same rate, then mono at 44.1 kHz.
+    {
+        juce::MemoryOutputStream chained;
+        int link = 0;
+
+        for (const auto& [channels, rate] : { std::pair { 2, 48000.0 }, std::pair { 1, 48000.0 }, std::pair { 1, 44100.0 } })
+        {
+            const auto file = scratch.getChildFile ("link" + juce::String (link++) + ".ogg");
+
+            if (! writeAudio (ogg, file, channels, 500, rate, 16))
+            {
+                std::cerr << "could not write a chained Ogg link\n";
+                return 1;
+            }
+
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            chained << bytes;
+        }
+
+        const auto file = scratch.getChildFile ("chained.ogg");
+        file.replaceWithData (chained.getData(), chained.getDataSize());
+        writeSampleSeed (samples, "chained-ogg-stereo-48000-mono-48000-mono-44100", 3, file);
     }
 
     // MP3 through lame, when present: MPEG-1, -2 and -2.5, mono and joint stereo, with and

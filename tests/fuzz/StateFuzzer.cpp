@@ -1,6 +1,8 @@
 // Restores arbitrary state blocks. An input that starts with the block magic is handed over
 // as it is; any other input is handed over as it is and then once more as the XML text of a
 // well-formed block, so mutations of the text are not all lost to the length field.
+// An input that ends with the VST3 wrapper's trailer also has the trailer's private data read
+// as the wrapper reads it before the plug-in sees the state (the framework's ValueTree reader).
 // The seed states list files under /tmp/corvane-fuzz-state, which is filled at start-up.
 
 #include "FuzzSupport.h"
@@ -59,6 +61,32 @@ std::vector<std::uint8_t> wrapAsBlock (const std::uint8_t* text, size_t size)
     return block;
 }
 
+/** The wrapper's trailer ends a component state: a zero, the private data, its size (64-bit
+    little-endian) and the magic. A size that does not fit before its field is ignored. */
+void readWrapperTrailer (const std::uint8_t* data, size_t size)
+{
+    constexpr char magic[] = "JUCEPrivateData";
+    constexpr size_t magicSize = sizeof (magic) - 1;
+    constexpr size_t fieldSize = sizeof (std::uint64_t);
+
+    if (size < magicSize + 2 * fieldSize || std::memcmp (data + size - magicSize, magic, magicSize) != 0)
+        return;
+
+    std::uint64_t privateSize = 0;
+
+    for (size_t i = 0; i < fieldSize; ++i)
+        privateSize |= (std::uint64_t) data[size - magicSize - fieldSize + i] << (8 * i);
+
+    const auto beforeField = size - magicSize - fieldSize;
+
+    if (privateSize > beforeField - fieldSize)
+        return;
+
+    // In a buffer of exactly its size, so any read beyond it is caught.
+    std::vector<std::uint8_t> privateData (data + beforeField - privateSize, data + beforeField);
+    juce::ValueTree::readFromData (privateData.data(), privateData.size());
+}
+
 void restoreAndCheck (NewProjectAudioProcessor& processor, const std::uint8_t* data, size_t size)
 {
     // A host owns the block only for the call: copy it into a buffer of exactly its size, so
@@ -96,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return 0;
 
     auto& processor = corvane::fuzz::sharedProcessor();
+    readWrapperTrailer (data, size);
     restoreAndCheck (processor, data, size);
 
     if (size < 4 || std::memcmp (data, "VC2!", 4) != 0)
