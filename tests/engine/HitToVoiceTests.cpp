@@ -49,7 +49,7 @@ std::vector<float> measuredPeaks (NewProjectAudioProcessor& p)
 }
 
 /** Layer loudness in tag order that rises steeply from layer to layer, so a hit between two
-    layers plays its own at a ratio well away from 1. */
+    layers plays the nearer one scaled by a ratio well away from 1. */
 const std::vector<float> risingKit { 0.05f, 0.15f, 0.45f, 1.0f };
 
 /** The history frames of fired hits, one per hit. */
