@@ -17,7 +17,7 @@ constexpr float levelingFallRate = 0.08f;
 constexpr float maxLevelledPeak = 1.5f;
 constexpr float maxVelocityGain = 1.2f;
 // Steadiness: a hit within these ratios of the last one's peak keeps its gain within
-// steadyGainLow..steadyGainHigh of the last gain.
+// steadyGainLow..steadyGainHigh of the last one's, both taken as the hold leaves them.
 constexpr float steadyPeakRatioLow = 0.88f;
 constexpr float steadyPeakRatioHigh = 1.14f;
 constexpr float steadyGainLow = 0.96f;
@@ -40,7 +40,8 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
         amount = amount * flamLevelingShare;
 
     const float levelled = applyLeveling (pending.peak, amount);
-    float gain = computeVelocityGain (levelled, amount, flam, numLayers);
+    const auto velocityGain = computeVelocityGain (levelled, amount, flam, numLayers);
+    float gain = velocityGain.gain;
 
     const float measured = corvane::limit (levelled, 0.0f, 1.0f);
 
@@ -107,7 +108,9 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
     if (! startVoice (context, at, chosenLayer, k, gain, pending.delay))
         return;
 
-    lastHit = { levelled, gain, true };
+    // The next hit is held to this one's gain as the hold left it, before leveling and level
+    // interpolation: held to the gain the voice got, each steady hit would take the ratio again.
+    lastHit = { levelled, velocityGain.steady, true };
 
     hitReport.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
     hitReport.position = measured;
@@ -144,7 +147,8 @@ float NewProjectAudioProcessor::applyLeveling (float peak, float amount)
     return corvane::limit (result, 0.0f, maxLevelledPeak);
 }
 
-float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const
+NewProjectAudioProcessor::VelocityGain NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float amount,
+                                                                                      bool flam, int numLayers) const
 {
     float g = velocityGainScale * levelledPeak;
     g = corvane::limit (g, 0.0f, maxVelocityGain);
@@ -159,10 +163,10 @@ float NewProjectAudioProcessor::computeVelocityGain (float levelledPeak, float a
     }
 
     if (numLayers > 1)
-        return g + (1.0f - g) * amount;
+        return { g, g + (1.0f - g) * amount };
 
     const float unit = corvane::limit (g, 0.0f, 1.0f);
-    return (1.0f - amount) * unit + amount;
+    return { g, (1.0f - amount) * unit + amount };
 }
 
 int NewProjectAudioProcessor::findNearestLoadedLayer (const BlockContext& context, int layer)

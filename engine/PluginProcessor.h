@@ -192,7 +192,7 @@ private:
     struct LastHit
     {
         float peak = 0.0f;
-        float gain = 0.0f;
+        float gain = 0.0f; // as the steadiness hold left it: before leveling and level interpolation
         bool valid = false;
 
         void reset() noexcept { *this = {}; }
@@ -327,7 +327,14 @@ private:
     // A hit or voice start at chunk sample "at" first sums the voices up to it.
     void fireTrigger (BlockContext&, int at);
     float applyLeveling (float peak, float amount);
-    float computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const;
+    /** A hit's gain before level interpolation, and the stage of it the next hit holds to. */
+    struct VelocityGain
+    {
+        float steady = 0.0f; // after the steadiness hold
+        float gain = 0.0f;   // after leveling's pull towards full
+    };
+
+    VelocityGain computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const;
     static int findNearestLoadedLayer (const BlockContext&, int layer);
     bool startVoice (BlockContext&, int at, int layer, int sample, float gain, int delay);
     int findVoiceToUse() const;

@@ -47,6 +47,71 @@ std::vector<float> measuredPeaks (NewProjectAudioProcessor& p)
 
     return peaks;
 }
+
+/** Layer loudness in tag order that rises steeply from layer to layer, so a hit between two
+    layers plays the nearer one scaled by a ratio well away from 1. */
+const std::vector<float> risingKit { 0.05f, 0.15f, 0.45f, 1.0f };
+
+/** The history frames of fired hits, one per hit. */
+std::vector<HitHistoryFrame> firedFrames (NewProjectAudioProcessor& p)
+{
+    std::vector<HitHistoryFrame> fired;
+
+    for (const auto& f : drainHistory (p))
+        if (f.fired)
+            fired.push_back (f);
+
+    return fired;
+}
+
+/** A velocity-tagged kit with three round robins per layer, at the given loudness per layer
+    (in tag order). */
+juce::Array<juce::File> taggedKit (const TempFolder& folder, const std::vector<float>& loudness)
+{
+    std::vector<std::pair<juce::String, juce::AudioBuffer<float>>> samples;
+
+    for (int l = 0; l < (int) loudness.size(); ++l)
+        for (int k = 1; k <= 3; ++k)
+            samples.push_back ({ "snare_v" + juce::String (l + 1) + "_rr" + juce::String (k) + ".wav",
+                                 constantBuffer (1, 2000, loudness[(size_t) l]) });
+
+    return writeSamples (folder, samples);
+}
+
+/** The same hit every `spacing` samples: a 3 kHz ring with a sharp start. With the input
+    high-pass at 300 Hz the filters have settled before the next hit, so every hit measures the
+    same peak, bit for bit. */
+std::vector<float> steadyHits (int count, float peak, int spacing = ms (60))
+{
+    std::vector<float> hit ((size_t) ms (30));
+
+    for (size_t i = 0; i < hit.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        hit[i] = (float) (std::exp (-t / 0.004) * std::sin (2.0 * juce::MathConstants<double>::pi * 3000.0 * t));
+    }
+
+    const float scale = peak / *std::max_element (hit.begin(), hit.end());
+    std::vector<float> signal ((size_t) (ms (40) + count * spacing + ms (20)), 0.0f);
+
+    for (int k = 0; k < count; ++k)
+        for (size_t i = 0; i < hit.size(); ++i)
+            signal[(size_t) (ms (40) + k * spacing) + i] = scale * hit[i];
+
+    return signal;
+}
+
+/** The level-interpolation ratio a fired hit's frame implies (velocity curve at 0). */
+float interpolationRatioOf (const HitHistoryFrame& f, float leveling, const std::vector<float>& levels)
+{
+    const int layers = (int) levels.size();
+
+    if (layers <= 1)
+        return 1.0f;
+
+    const float x = std::min ((1.0f - leveling) * f.position + leveling, 1.0f);
+    return corvane::levelInterpolationRatio (levels, corvane::layerPositionFor (x, layers));
+}
 } // namespace
 
 TEST (HitToVoice, SteadinessHoldsTheGainOfNearlyEqualHitsWithinFourPercent)
@@ -65,36 +130,47 @@ TEST (HitToVoice, SteadinessHoldsTheGainOfNearlyEqualHitsWithinFourPercent)
         { 0.50f, 0.40f, false },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.first) + " then " + juce::String (c.second));
-        ProcessorHarness h (rate);
-        TempFolder folder;
-        ASSERT_TRUE (h.processor().loadSampleFiles (writeSamples (folder, { { "one.wav", constantBuffer (1, 3000, 0.5f) } })));
-
-        const auto log = run (h, kicks ({ c.first, c.second }));
-        const auto peaks = measuredPeaks (h.processor());
-        ASSERT_EQ (log.voices.size(), 2u);
-        ASSERT_EQ (peaks.size(), 2u);
-
-        // One layer, no leveling: the gain is the measured peak at -3 dB.
-        const float g1 = velocityScale * peaks[0];
-        const float free = velocityScale * peaks[1];
-        EXPECT_EQ (log.voices[0].gain, g1);
-
-        const float ratio = peaks[1] / peaks[0];
-        ASSERT_EQ (ratio >= 0.88f && ratio <= 1.14f, c.held) << ratio;
-
-        if (c.held)
+    // With two layers (the hits fall a third of the way up) each hit's own level-interpolation
+    // ratio comes on top of the held gain: the hold compares the gains before it.
+    for (const int layers : { 1, 2 })
+        for (const auto& c : cases)
         {
-            EXPECT_EQ (log.voices[1].gain, std::clamp (free, g1 * 0.96f, g1 * 1.04f));
-            EXPECT_LE (std::abs (log.voices[1].gain / g1 - 1.0f), 0.04f + 1.0e-6f);
+            SCOPED_TRACE (juce::String (layers) + " layers, " + juce::String (c.first) + " then " + juce::String (c.second));
+            ProcessorHarness h (rate);
+            TempFolder folder;
+            const auto files = layers == 1 ? writeSamples (folder, { { "one.wav", constantBuffer (1, 3000, 0.5f) } })
+                                           : taggedKit (folder, { 0.4f, 1.0f });
+            ASSERT_TRUE (h.processor().loadSampleFiles (files));
+            const auto levels = h.processor().getLayerSet()->levels;
+
+            const auto log = run (h, kicks ({ c.first, c.second }));
+            const auto frames = firedFrames (h.processor());
+            ASSERT_EQ (log.voices.size(), 2u);
+            ASSERT_EQ (frames.size(), 2u);
+
+            // No leveling: the gain is the measured peak at -3 dB, times the layer's ratio.
+            const float r1 = interpolationRatioOf (frames[0], 0.0f, levels);
+            const float r2 = interpolationRatioOf (frames[1], 0.0f, levels);
+            ASSERT_TRUE (layers == 1 || std::abs (r1 - 1.0f) > 0.15f) << r1;
+
+            const float g1 = velocityScale * frames[0].velocity;
+            const float free = velocityScale * frames[1].velocity;
+            EXPECT_EQ (log.voices[0].gain, r1 * g1);
+
+            const float ratio = frames[1].velocity / frames[0].velocity;
+            ASSERT_EQ (ratio >= 0.88f && ratio <= 1.14f, c.held) << ratio;
+
+            if (c.held)
+            {
+                const float g2 = std::clamp (free, g1 * 0.96f, g1 * 1.04f);
+                EXPECT_EQ (log.voices[1].gain, r2 * g2);
+                EXPECT_LE (std::abs (g2 / g1 - 1.0f), 0.04f + 1.0e-6f);
+            }
+            else
+            {
+                EXPECT_EQ (log.voices[1].gain, r2 * free);
+            }
         }
-        else
-        {
-            EXPECT_EQ (log.voices[1].gain, free);
-        }
-    }
 }
 
 TEST (HitToVoice, FlamIsExemptFromSteadiness)
@@ -396,7 +472,7 @@ TEST (HitToVoice, SeventeenthOverlappingHitCutsTheOldestVoice)
 TEST (HitToVoice, PartialLevelingPullsEachHitTowardsTheSmoothedPeakBeforeItsGainAndLayer)
 {
     // Replays the measured peaks through the leveling memory (rising 0.28, falling 0.08, moved
-    // after use), the -3 dB gain with steadiness, the pull of the gain and position towards full
+    // after use), the -3 dB gain with steadiness (held to the last gain as the hold left it), the pull of the gain and position towards full
     // and the level interpolation, and expects the engine's gain, layer and position bit for bit.
     struct Case
     {
@@ -462,6 +538,7 @@ TEST (HitToVoice, PartialLevelingPullsEachHitTowardsTheSmoothedPeakBeforeItsGain
                     g = std::clamp (g, lastGain * 0.96f, lastGain * 1.04f);
             }
 
+            lastGain = g; // the next hit is held to the gain at this stage
             g = c.layers > 1 ? g + (1.0f - g) * amount : (1.0f - amount) * std::min (g, 1.0f) + amount;
 
             const float m = std::min (e, 1.0f);
@@ -478,10 +555,88 @@ TEST (HitToVoice, PartialLevelingPullsEachHitTowardsTheSmoothedPeakBeforeItsGain
             EXPECT_EQ (v.gain, g) << "hit " << k;
 
             lastPeak = e;
-            lastGain = g;
             hasLast = true;
         }
 
         EXPECT_EQ (k, peaks.size());
     }
+}
+
+TEST (HitToVoice, SteadyHitsKeepTheFirstHitsGainWhateverTheLevelInterpolation)
+{
+    // Every hit of a run has the same peak, placed just above or just below a layer so that
+    // its level-interpolation ratio is well away from 1. Were the hold to compare a gain before
+    // the ratio with one after it, each hit would take the last one's ratio again: a runaway
+    // with a ratio above 1, a fade with one below.
+    const std::vector<float> tagsOutOfOrder { 0.2f, 0.9f, 0.3f, 1.0f };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<float> loudness;
+        float leveling;
+        float peak;
+        bool ratioAboveOne;
+    };
+
+    const Case cases[] = {
+        { "rising kit, ratio > 1", risingKit, 0.0f, 0.41f, true },
+        { "rising kit, ratio < 1", risingKit, 0.0f, 0.505f, false },
+        { "rising kit, leveling, ratio > 1", risingKit, 0.3f, 0.61f, true },
+        { "rising kit, leveling, ratio < 1", risingKit, 0.3f, 0.34f, false },
+        { "tags out of order, ratio > 1", tagsOutOfOrder, 0.0f, 0.55f, true },
+        { "tags out of order, ratio < 1", tagsOutOfOrder, 0.0f, 0.425f, false },
+        { "tags out of order, leveling, ratio > 1", tagsOutOfOrder, 0.3f, 0.38f, true },
+    };
+
+    const float rrModes[] = { 0.0f, 1.0f, 2.0f };
+    const int runs[] = { 2, 10, 1000 };
+
+    for (const auto& c : cases)
+        for (const float rrMode : rrModes)
+            for (const int hits : runs)
+            {
+                SCOPED_TRACE (juce::String (c.name) + ", RR mode " + juce::String (rrMode) + ", " + juce::String (hits) + " hits");
+                ProcessorHarness h (rate);
+                TempFolder folder;
+                ASSERT_TRUE (h.processor().loadSampleFiles (taggedKit (folder, c.loudness)));
+                h.setParameter ("leveling", c.leveling);
+                h.setParameter ("rrMode", rrMode);
+                h.setParameter ("inputHPF", 300.0f);
+                const auto levels = h.processor().getLayerSet()->levels;
+                const float leveling = h.getParameter ("leveling");
+
+                // In stretches the history ring holds, draining it after each.
+                const auto input = steadyHits (hits, c.peak);
+                constexpr size_t stretch = 512 * 64;
+                std::vector<VoiceStart> voices;
+                std::vector<HitHistoryFrame> fired;
+
+                for (size_t start = 0; start < input.size(); start += stretch)
+                {
+                    const auto end = std::min (input.size(), start + stretch);
+                    const auto log = run (h, std::vector<float> (input.begin() + (long) start, input.begin() + (long) end), 512);
+                    voices.insert (voices.end(), log.voices.begin(), log.voices.end());
+                    const auto frames = firedFrames (h.processor());
+                    fired.insert (fired.end(), frames.begin(), frames.end());
+                }
+
+                ASSERT_EQ (voices.size(), (size_t) hits);
+                ASSERT_EQ (fired.size(), (size_t) hits);
+
+                for (const auto& f : fired)
+                    ASSERT_EQ (f.velocity, fired.front().velocity) << "the hits must be of equal strength";
+
+                const float ratio = interpolationRatioOf (fired.front(), leveling, levels);
+                ASSERT_EQ (ratio > 1.0f, c.ratioAboveOne) << ratio;
+                ASSERT_GT (std::abs (ratio - 1.0f), 0.15f) << ratio;
+
+                float loudest = 0.0f;
+
+                for (const auto& v : voices)
+                    loudest = std::max (loudest, v.gain);
+
+                EXPECT_EQ (voices.back().gain, voices.front().gain);
+                EXPECT_LE (loudest, 3.0f);
+            }
 }

@@ -1,4 +1,4 @@
-// Audio through the VST3 interface: the look-ahead delay and bypass, as a DAW hears them.
+// Audio through the VST3 interface: the look-ahead delay, bypass and a long dense track, as a DAW hears them.
 #include "HostTestSupport.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -137,4 +137,54 @@ TEST (VST3Audio, BypassPassesTheInputUndelayedWithMonoOnBothChannels)
         // Bypass keeps the latency reported, so a DAW's compensation does not jump.
         EXPECT_EQ (session->instance().getLatencySamples(), 480);
     }
+}
+
+TEST (VST3Audio, DenseSteadyTrackKeepsTheOutputWithinWhatOneHitCanProduce)
+{
+    // Default parameters, a minute of hits 55 ms apart between two layers of a kit whose tags
+    // do not follow loudness: every hit plays at a level-interpolation ratio above 1 and is held
+    // to the gain of the one before.
+    corvane::host::initialiseHostFramework();
+    auto folder = juce::File::createTempFile ("corvane-host");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
+
+    const auto kit = corvane::hosttest::writeSnareKitWithTagsOutOfLoudnessOrder (folder);
+    ASSERT_EQ (kit.size(), 12);
+
+    constexpr double rate = 44100.0;
+    auto session = openSession (1, rate, 512);
+    ASSERT_NE (session, nullptr);
+
+    juce::StringArray paths;
+
+    for (const auto& file : kit)
+        paths.add (file.getFullPathName());
+
+    juce::XmlElement state ("PARAMETERS");
+    state.setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
+    session->setComponentState (corvane::host::encodePluginState (state));
+    session->playHead().playing = true;
+    session->playHead().timeInSamples = 0;
+
+    const auto output = session->process (corvane::hosttest::denseSteadyTrack (60.0));
+    ASSERT_EQ (output.getNumChannels(), 2);
+
+    int nonFinite = 0;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            nonFinite += std::isfinite (output.getSample (ch, i)) ? 0 : 1;
+
+    EXPECT_EQ (nonFinite, 0);
+
+    // One hit plays at most 3 times its sample (+9.5 dB); the samples barely overlap. The first
+    // and the last ten seconds sound alike: the hits keep their level instead of drifting.
+    const auto second = (int) rate;
+    const auto peak = corvane::hosttest::peakOf (output, 0, output.getNumSamples());
+    const auto early = corvane::hosttest::peakOf (output, second, 11 * second);
+    const auto late = corvane::hosttest::peakOf (output, 50 * second, 60 * second);
+    EXPECT_LT (peak, juce::Decibels::decibelsToGain (12.0f));
+    EXPECT_GT (early, 0.1f);
+    EXPECT_NEAR (late / early, 1.0f, 0.1f) << early << " then " << late;
 }
