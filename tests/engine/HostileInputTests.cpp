@@ -784,6 +784,8 @@ TEST (HostileInput, NumberTextsAtTheEdgesOfADoubleReadAsTheirValueOrSaturate)
         output->setValueNotifyingHost (0.5f);
         h.processor().setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (output->getValue(), output->convertTo0to1 ((float) c.expected));
+    }
+}
 
 TEST (HostileInput, AChainedOggFileReadsAtItsFirstLinksRateAndChannelsWhateverItsLaterLinksHold)
 {
