@@ -175,11 +175,13 @@ TEST (HostileInput, StatesTheParserCannotSafelyReadChangeNothing)
     const Case cases[] = {
         // The framework's parser loops forever on this one.
         { "processing instruction then text", document ("<x><?p?>text</x>"), false },
-        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ({}).fromFirstOccurrenceOf ("?>", false, false), false },
+        // Its entities expand without limit, into markup too.
+        { "document type's entity", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ("<x a=\"&e;\"/>").fromFirstOccurrenceOf ("?>", false, false), false },
+        { "document type's entity unused", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ({}).fromFirstOccurrenceOf ("?>", false, false), true },
         // Deep enough to overflow the stack of a host thread through the parser's recursion.
         { "200000 levels", document (juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)), false },
-        { "65 levels", document (juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64)), false },
-        { "64 levels", document (juce::String::repeatedString ("<a>", 63) + juce::String::repeatedString ("</a>", 63)), true },
+        { "257 levels", document (juce::String::repeatedString ("<a>", 256) + juce::String::repeatedString ("</a>", 256)), false },
+        { "256 levels", document (juce::String::repeatedString ("<a>", 255) + juce::String::repeatedString ("</a>", 255)), true },
         { "quoted markup and comments", document ("<!-- <a><a> --><b v=\"<a>\" w='/>'/>"), true },
     };
 
