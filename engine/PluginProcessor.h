@@ -434,6 +434,8 @@ private:
     juce::File lastDirectory;
 
     double currentSampleRate = 44100.0;
+    // The last prepare's rate was not one the engine runs at: blocks pass the input through.
+    bool sampleRateRefused = false;
 
     // The block runs in chunks: the detector pass records the dry signal, the voices are summed
     // lazily up to each voice start, then the chunk is mixed.
