@@ -140,7 +140,7 @@ struct FileIdentity
     juce::String path;      // where the system has no inode numbers
     juce::String extension; // the same file under another extension is read by another format
 
-    bool operator< (const FileIdentity& o) const
+    bool operator<(const FileIdentity& o) const
     {
         return std::tie (device, inode, path, extension) < std::tie (o.device, o.inode, o.path, o.extension);
     }
@@ -320,8 +320,8 @@ bool NewProjectAudioProcessor::loadSampleFiles (const juce::Array<juce::File>& f
 }
 
 std::shared_ptr<NewProjectAudioProcessor::DecodedSample> NewProjectAudioProcessor::decodeSampleFile (juce::AudioFormatManager& formats,
-                                                                                                    const juce::File& file,
-                                                                                                    long long maxValues) const
+                                                                                                     const juce::File& file,
+                                                                                                     long long maxValues) const
 {
     if (file.getFullPathName().isEmpty() || ! someFormatTakesTheName (formats, file) || ! isRegularFile (file))
         return {};

@@ -103,7 +103,7 @@ public:
 
         // The session has loaded the library already; this only finds it.
         library = dlopen (binary.getFirst().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+        using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
         auto getFactory = library != nullptr ? reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory")) : nullptr;
         auto* factory = getFactory != nullptr ? getFactory() : nullptr;
 
