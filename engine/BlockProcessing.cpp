@@ -124,6 +124,17 @@ bool sameParameters (const corvane::RawParameters& a, const corvane::RawParamete
 
 void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate the engine cannot run at sizes nothing: the engine keeps its last rate (and its
+    // samples) and passes the input through undelayed, reporting no latency, until it is
+    // prepared at a supported rate.
+    sampleRateRefused = ! corvane::isSupportedSampleRate (sampleRate);
+
+    if (sampleRateRefused)
+    {
+        setLatencySamples (0);
+        return;
+    }
+
     currentSampleRate = sampleRate;
 
     ringLength = corvane::lookAheadSamplesFor (sampleRate);
@@ -353,7 +364,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    if (params[corvane::Parameter::bypass].load (std::memory_order_relaxed) > 0.5f)
+    if (sampleRateRefused || params[corvane::Parameter::bypass].load (std::memory_order_relaxed) > 0.5f)
     {
         processBypassed (buffer, numSamples, numInputs, numOutputs);
         return;

@@ -3,21 +3,22 @@
 #include <chrono>
 #include <thread>
 
-void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& entries)
+void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& entries, bool untagged,
+                                                const std::array<float, onsetPreviewPoints>& preview)
 {
     std::vector<corvane::GroupingKey> keys;
     keys.reserve (entries.size());
 
     for (const auto& e : entries)
-        keys.push_back ({ e.rms, e.velocityTag, e.roundRobinTag, e.path.getFileName() });
+        keys.push_back ({ e.decoded->rms, e.velocityTag, e.roundRobinTag, e.path.getFileName() });
 
-    const auto plan = corvane::groupIntoLayers (keys);
+    // The tags of the whole list decide, including files the load has already let go.
+    const auto plan = untagged ? corvane::groupUntagged (keys) : corvane::groupTagged (keys);
 
     // One publication at a time, so the preview, the set, the file list and the folder always agree.
     std::unique_lock<std::mutex> lock (fileStateMutex);
 
-    // The preview reads the decoded buffers, so it must come before they move into the set.
-    updateOnsetPreview (entries);
+    updateOnsetPreview (preview);
 
     auto set = std::make_shared<LayerSet>();
     set->layers.resize (plan.layers.size());
@@ -33,7 +34,7 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
         for (int index : plan.layers[l])
         {
             auto& entry = entries[(size_t) index];
-            samples.push_back ({ std::move (entry.audio), entry.fileSampleRate, entry.path });
+            samples.emplace_back (entry.decoded, entry.path);
             files.add (entry.path);
         }
     }

@@ -28,6 +28,7 @@ public:
     struct Layer;
     struct LayerSet;
     struct LoadedSampleEntry;
+    struct DecodedSample;
 
     using Voice = corvane::Voice;
     using HitHistoryFrame = corvane::HitHistoryFrame;
@@ -349,9 +350,9 @@ private:
     inline void renderVoicesUntil (BlockContext&, int end);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
-    bool decodeSampleFile (juce::AudioFormatManager&, const juce::File&, std::vector<LoadedSampleEntry>&) const;
-    void updateOnsetPreview (const std::vector<LoadedSampleEntry>&);
-    void buildAndPublish (std::vector<LoadedSampleEntry>&);
+    std::shared_ptr<DecodedSample> decodeSampleFile (juce::AudioFormatManager&, const juce::File&, long long maxValues) const;
+    void updateOnsetPreview (const std::array<float, onsetPreviewPoints>&);
+    void buildAndPublish (std::vector<LoadedSampleEntry>&, bool untagged, const std::array<float, onsetPreviewPoints>& preview);
     void retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore);
     bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load() != epoch; }
 
@@ -441,6 +442,8 @@ private:
     juce::File lastDirectory;
 
     double currentSampleRate = 44100.0;
+    // The last prepare's rate was not one the engine runs at: blocks pass the input through.
+    bool sampleRateRefused = false;
 
     // The block runs in chunks: the detector pass records the dry signal, the voices are summed
     // lazily up to each voice start, then the chunk is mixed.

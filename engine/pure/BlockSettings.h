@@ -189,6 +189,21 @@ inline BlockSettings computeBlockSettings (const RawParameters& p, double sample
 /** The longest look-ahead ring: 10 ms up to 819.2 kHz. */
 constexpr int maxLookAheadSamples = 8192;
 
+/** The sample rates the engine runs at. Up to 819.2 kHz the 10 ms look-ahead fits the ring of
+    maxLookAheadSamples; from 1 kHz the look-ahead still spans 10 samples and the 20 Hz input
+    high-pass keeps its design. Hosts use 8 to 768 kHz. */
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = maxLookAheadSamples * 100.0;
+
+/** False for zero, negative, NaN, infinite and absurd rates, which nothing may be sized from. */
+constexpr bool isSupportedSampleRate (double rate) noexcept
+{
+    return rate >= minSampleRate && rate <= maxSampleRate;
+}
+
+static_assert (isSupportedSampleRate (44100.0) && isSupportedSampleRate (768000.0));
+static_assert (! isSupportedSampleRate (0.0) && ! isSupportedSampleRate (1.0e300) && ! isSupportedSampleRate (-48000.0));
+
 /** Look-ahead length: 10 ms rounded in double with ties to even, within 1..maxLookAheadSamples. */
 inline int lookAheadSamplesFor (double sampleRate) noexcept
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace corvane
@@ -13,12 +14,16 @@ namespace corvane
 
     Before the framework sees the text, it is walked once the way the framework's parser walks
     it (the same steps over the same characters, without building anything). The walk refuses
-    what the parser would mishandle: it loops forever on a processing instruction inside an
-    element, expands entities a document type defines, recurses once per nesting level until
-    the stack overflows, reads past the end of a text cut inside a hexadecimal character
-    reference, and accepts a document cut inside the root element's tags (all parameters would
-    then fall back to their defaults). Such a text is refused as a whole, as one that does not
-    parse.
+    only what the parser would mishandle: it loops forever where a processing instruction in an
+    element's content is followed by text (<a><?p?>x</a>), expands entities that a document
+    type's internal subset defines (recursively, into markup, without limit), recurses once per
+    nesting level until the stack overflows, reads past the end of a text cut inside a
+    hexadecimal character reference, and accepts a document cut inside the root element's tags
+    (all parameters would then fall back to their defaults). Elements crowded with attributes
+    and documents of very many distinct names are refused too, as they take the framework
+    quadratic time. Such a text is refused as a whole, as one
+    that does not parse; everything else the parser reads (unknown elements and attributes,
+    comments, processing instructions elsewhere, a document type without entities) passes.
 
     The parser also builds each attribute value by appending to a string that it copies whole
     at every character reference, so a value with many references (a list of thousands of
@@ -29,14 +34,21 @@ namespace corvane
 class StateDocument
 {
 public:
-    static constexpr int maxNestingDepth = 64;
-    static constexpr int maxAttributesPerElement = 256;
+    // A restore takes about 420 bytes of stack per level (the walk, the parser, the tree's copy
+    // and its release): 256 levels stay near 110 KB, well within the smallest host thread stacks.
+    static constexpr int maxNestingDepth = 256;
+
+    // Attribute pairs on one element, summed over the document: what looking attributes up by
+    // name costs (about 0.1 s at this bound, one element of 2,000 attributes).
+    static constexpr long long maxAttributePairs = 1LL << 21;
+
+    // The parser makes every tag and attribute name an Identifier, which the framework keeps in
+    // one sorted array: each new name is inserted at its place, so a document of hundreds of
+    // thousands of names takes time quadratic in their number (200,000 names: 2 s).
+    static constexpr size_t maxDistinctNames = 1 << 15;
 
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     {
-        if (hasConstructsWeNeverWrite (text))
-            return {};
-
         StateDocument walk (text);
 
         if (! walk.readDocument())
@@ -74,27 +86,6 @@ private:
     explicit StateDocument (const juce::String& t) :
         text (t), input (text.getCharPointer()) {}
 
-    /** Our states are an XML declaration and elements with attributes. The framework's parser
-        loops forever on a processing instruction inside an element that text follows
-        (<a><?p?>x</a>), and expands entities that a document type defines; a text with either
-        is refused. */
-    static bool hasConstructsWeNeverWrite (const juce::String& text)
-    {
-        int from = 0;
-
-        if (text.trimStart().startsWith ("<?xml"))
-        {
-            const int declarationEnd = text.indexOf ("?>");
-
-            if (declarationEnd < 0)
-                return false; // the parser refuses an unterminated declaration by itself
-
-            from = declarationEnd + 2;
-        }
-
-        return text.indexOf (from, "<?") >= 0 || text.indexOf (from, "<!DOCTYPE") >= 0;
-    }
-
     // The walk. Each step follows the framework parser's step of the same name; it returns
     // false where that parser reports an error or where the text is refused for the reasons
     // above.
@@ -117,10 +108,39 @@ private:
             skipNextWhiteSpace();
         }
 
-        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0 && ! readDocumentType())
             return false;
 
         return readNextElement (1) == Element::complete;
+    }
+
+    /** The parser's parseDTD: the document type ends where its angle brackets balance. */
+    bool readDocumentType()
+    {
+        input += 9;
+        const auto start = input;
+
+        for (int n = 1; n > 0;)
+        {
+            const auto c = readNextChar();
+
+            if (outOfData)
+                return false;
+
+            if (c == '<')
+                ++n;
+            else if (c == '>')
+                --n;
+        }
+
+        // Entities are only looked up in an internal subset (one in a file it cannot load).
+        documentTypeDefinesEntities = juce::String (start, input - 1).trim().indexOfChar ('[') > 0;
+        return true;
+    }
+
+    bool noteName (const juce::String& name)
+    {
+        return distinctNames.insert (name).second ? distinctNames.size() <= maxDistinctNames : true;
     }
 
     enum class Element
@@ -238,6 +258,9 @@ private:
 
         const size_t elementIndex = elements.size();
         elements.push_back ({ juce::String (input, endOfToken), decodedValues.size(), decodedValues.size() });
+
+        if (! noteName (elements.back().tagName))
+            return Element::refused;
         input = endOfToken;
         std::vector<juce::String> names;
 
@@ -275,10 +298,15 @@ private:
             if (quote != '"' && quote != '\'')
                 return Element::refused; // the parser would end the element here, its tag unclosed
 
-            if ((int) names.size() == maxAttributesPerElement)
+            attributePairs += (long long) names.size();
+
+            if (attributePairs > maxAttributePairs)
                 return Element::refused;
 
             names.emplace_back (attNameStart, attNameEnd);
+
+            if (! noteName (names.back()))
+                return Element::refused;
             DecodedValue value;
             value.begin = offsetOf (input) + 1;
             bool hadReference = false;
@@ -349,6 +377,10 @@ private:
             else if (! readCharacterBlock (preWhitespaceInput))
             {
                 return false;
+            }
+            else if (input == preWhitespaceInput)
+            {
+                return false; // a processing instruction before text: the parser would start here again, forever
             }
         }
     }
@@ -572,8 +604,11 @@ private:
             }
             else
             {
-                // Without a document type every other name is an unknown entity, which the
-                // parser reads as the name itself.
+                // Any other name is an entity the parser looks up in the document type; one
+                // that defines none reads as the name itself.
+                if (documentTypeDefinesEntities)
+                    return false;
+
                 input += closingSemiColon + 1;
                 result += juce::String (entityNameStart, (size_t) closingSemiColon);
             }
@@ -635,6 +670,14 @@ private:
     const juce::String text;
     CharPointer input;
     bool outOfData = false;
+    bool documentTypeDefinesEntities = false;
+    long long attributePairs = 0;
+    struct ByCharacters
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const { return a.compare (b) < 0; }
+    };
+
+    std::set<juce::String, ByCharacters> distinctNames;
     std::vector<ElementSeen> elements;
     std::vector<DecodedValue> decodedValues;
 };

@@ -11,7 +11,9 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -175,11 +177,13 @@ TEST (HostileInput, StatesTheParserCannotSafelyReadChangeNothing)
     const Case cases[] = {
         // The framework's parser loops forever on this one.
         { "processing instruction then text", document ("<x><?p?>text</x>"), false },
-        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ({}).fromFirstOccurrenceOf ("?>", false, false), false },
+        // Its entities expand without limit, into markup too.
+        { "document type's entity", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ("<x a=\"&e;\"/>").fromFirstOccurrenceOf ("?>", false, false), false },
+        { "document type's entity unused", "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e \"v\">]>" + document ({}).fromFirstOccurrenceOf ("?>", false, false), true },
         // Deep enough to overflow the stack of a host thread through the parser's recursion.
         { "200000 levels", document (juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)), false },
-        { "65 levels", document (juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64)), false },
-        { "64 levels", document (juce::String::repeatedString ("<a>", 63) + juce::String::repeatedString ("</a>", 63)), true },
+        { "257 levels", document (juce::String::repeatedString ("<a>", 256) + juce::String::repeatedString ("</a>", 256)), false },
+        { "256 levels", document (juce::String::repeatedString ("<a>", 255) + juce::String::repeatedString ("</a>", 255)), true },
         { "quoted markup and comments", document ("<!-- <a><a> --><b v=\"<a>\" w='/>'/>"), true },
     };
 
@@ -856,4 +860,132 @@ TEST (HostileInput, AChainedOggFileReadsAtItsFirstLinksRateAndChannelsWhateverIt
             }
         }
     }
+}
+
+TEST (HostileInput, AFileListedAgainIsHeldOnceWithItsPlaceInTheSetAndItsSound)
+{
+    corvane::test::TempFolder folder;
+    const auto other = folder.file ("other");
+    ASSERT_TRUE (other.createDirectory());
+
+    // Each list against the same list with the repeats replaced by copies at other paths: the
+    // set must be built the same and sound the same, the repeats sharing their audio.
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::String> files; // a name listed again means the same path again
+    };
+
+    const Case cases[] = {
+        { "untagged", { "kick.wav", "snare.wav", "kick.wav", "kick.wav" } },
+        { "round robins of one layer", { "Kick_V1_RR1.wav", "Kick_V1_RR1.wav", "Kick_V2_RR1.wav", "Kick_V1_RR1.wav" } },
+        { "another spelling of the path", { "kick.wav", "./kick.wav", "snare.wav" } },
+    };
+
+    const auto write = [] (const juce::File& file) {
+        const auto loud = file.getFileName().containsIgnoreCase ("snare") || file.getFileName().contains ("V2");
+        return corvane::test::writeAudioFile (file, corvane::test::drumSampleBuffer (2, 4800, loud ? 0.9f : 0.4f, 48000.0), 48000.0);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Array<juce::File> repeated, copied;
+        std::map<juce::String, int> seen;
+
+        for (const auto& name : c.files)
+        {
+            const auto file = juce::File (folder.get().getFullPathName() + "/" + name);
+            const auto copy = other.getChildFile (juce::String (seen[file.getFileName()]++)).getChildFile (file.getFileName());
+            ASSERT_TRUE ((file.existsAsFile() || write (file)) && copy.getParentDirectory().createDirectory() && (copy.existsAsFile() || write (copy)));
+            repeated.add (file);
+            copied.add (copy);
+        }
+
+        ProcessorHarness a, b;
+        ASSERT_TRUE (a.processor().loadSampleFiles (repeated));
+        ASSERT_TRUE (b.processor().loadSampleFiles (copied));
+        const auto shared = a.processor().getLayerSet(), separate = b.processor().getLayerSet();
+        ASSERT_EQ (shared->layers.size(), separate->layers.size());
+        std::set<const float*> audioShared, audioSeparate;
+        size_t samples = 0;
+
+        for (size_t l = 0; l < shared->layers.size(); ++l)
+        {
+            ASSERT_EQ (shared->layers[l].samples.size(), separate->layers[l].samples.size());
+            EXPECT_EQ (shared->levels[l], separate->levels[l]);
+
+            for (size_t s = 0; s < shared->layers[l].samples.size(); ++s, ++samples)
+            {
+                const auto& x = shared->layers[l].samples[s];
+                const auto& y = separate->layers[l].samples[s];
+                EXPECT_TRUE (corvane::test::sameAudio (x.audio, y.audio));
+                EXPECT_EQ (x.file.getFileName(), y.file.getFileName());
+                audioShared.insert (x.audio.getReadPointer (0));
+                audioSeparate.insert (y.audio.getReadPointer (0));
+            }
+        }
+
+        EXPECT_EQ (samples, c.files.size());
+        EXPECT_EQ (audioSeparate.size(), samples);
+        EXPECT_EQ (audioShared.size(), 2u);
+
+        // Hits that walk through the layers and their round robins.
+        a.processor().setRandomState (1);
+        b.processor().setRandomState (1);
+        std::vector<float> track (48000 * 2, 0.0f);
+
+        for (int hit = 0; hit < 16; ++hit)
+            corvane::test::addNoiseBurst (track, 2000 + hit * 5800, 0.2f + 0.05f * (float) hit, 0.02f, 48000.0);
+
+        const auto output = a.process ({ track });
+        EXPECT_GT (*std::max_element (output[0].begin(), output[0].end()), 0.1f); // the samples sound
+        EXPECT_EQ (output, b.process ({ track }));
+    }
+}
+
+TEST (HostileInput, UntaggedFilesBeyondTheKeptOnesAreLetGoWithoutChangingTheSet)
+{
+    // 200 files of different loudness in a shuffled list, some listed twice: the 128 quietest make
+    // the set, quietest first, and the preview shows the loudest of all, which is not among them.
+    corvane::test::TempFolder folder;
+    juce::Array<juce::File> list;
+    std::map<juce::File, juce::AudioBuffer<float>> contents;
+    juce::Random random (3);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const float level = 0.002f * (float) (i + 1);
+        const auto file = corvane::test::writeConstantWav (folder, "hit" + juce::String (i) + ".wav", level, 480 + i);
+        contents[file] = corvane::test::constantBuffer (1, 480 + i, level);
+        list.insert (random.nextInt (list.size() + 1), file);
+    }
+
+    for (int i = 0; i < 20; ++i)
+        list.insert (random.nextInt (list.size() + 1), list[random.nextInt (list.size())]);
+
+    ProcessorHarness h;
+    ASSERT_TRUE (h.processor().loadSampleFiles (list));
+    const auto set = h.processor().getLayerSet();
+    ASSERT_EQ (set->layers.size(), 128u);
+
+    // What the grouping makes of the whole list, every file decoded and kept.
+    std::vector<corvane::GroupingKey> keys;
+
+    for (const auto& file : list)
+        keys.push_back ({ corvane::computeRms (contents[file]), -1, 0, file.getFileName() });
+
+    const auto plan = corvane::groupIntoLayers (keys);
+    ASSERT_EQ (plan.layers.size(), 128u);
+
+    for (size_t l = 0; l < 128; ++l)
+    {
+        EXPECT_EQ (set->layers[l].samples.at (0).file, list[plan.layers[l][0]]) << l;
+        EXPECT_EQ (set->levels[l], plan.levels[l]) << l;
+    }
+
+    float preview[NewProjectAudioProcessor::onsetPreviewPoints], expected[NewProjectAudioProcessor::onsetPreviewPoints];
+    ASSERT_EQ (h.processor().copyOnsetPreview (preview, NewProjectAudioProcessor::onsetPreviewPoints), NewProjectAudioProcessor::onsetPreviewPoints);
+    corvane::computeOnsetPreview (corvane::test::constantBuffer (1, 480 + 199, 0.4f), 48000.0, expected);
+    EXPECT_TRUE (std::equal (std::begin (preview), std::end (preview), std::begin (expected)));
 }

@@ -388,3 +388,45 @@ TEST (SavedState, AListOfAHundredThousandMissingFilesRestoresItsParametersAndThe
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("selectedSampleFiles"), paths ({ f.loud }));
 }
+
+TEST (SavedState, StatesTheFrameworkReadsRestoreWhatTheyHoldWhateverElseTheyCarry)
+{
+    // What a later version, another tool or a hand edit may add around the parameters and files.
+    const auto deep = juce::String::repeatedString ("<future kind=\"unknown\">", 80) + juce::String::repeatedString ("</future>", 80);
+    juce::String manyAttributes;
+
+    for (int i = 0; i < 300; ++i)
+        manyAttributes << " extra" << i << "=\"" << i << "\"";
+
+    struct Case
+    {
+        const char* name;
+        juce::String before, rootAttributes, inside, after;
+    };
+
+    const Case cases[] = {
+        { "unknown elements nested 80 deep", {}, {}, deep, {} },
+        { "300 root attributes", {}, manyAttributes, {}, {} },
+        { "a processing instruction after the root", {}, {}, {}, "<?later version=\"2\"?>" },
+        { "a processing instruction before a child", {}, {}, "<?layout compact?>", {} },
+        { "a comment that holds <?", {}, {}, "<!-- written by <?tool?> -->", {} },
+        { "a plain document type", "<!DOCTYPE PARAMETERS>", {}, {}, {} },
+        { "a document type naming a file", "<!DOCTYPE PARAMETERS SYSTEM \"state.dtd\">", {}, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateFixture f;
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + c.before + "<PARAMETERS selectedSampleFiles=\""
+                          + f.loud.getFullPathName() + "\" lastDirectory=\"\"" + c.rootAttributes + "><PARAM id=\"mix\" value=\"0.25\"/>"
+                          + c.inside + "<PARAM id=\"output\" value=\"-6.0\"/></PARAMETERS>" + c.after;
+        ASSERT_NE (juce::parseXML (text), nullptr);
+
+        restore (f.processor(), binaryXml (text));
+
+        EXPECT_FLOAT_EQ (f.mix(), 0.25f);
+        EXPECT_FLOAT_EQ (f.harness.getParameter ("output"), -6.0f);
+        EXPECT_EQ (f.processor().getLoadedFiles(), filesOf ({ f.loud }));
+    }
+}

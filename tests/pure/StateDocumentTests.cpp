@@ -88,38 +88,83 @@ TEST (StateDocument, ReferencesToNoCharacterReadAsAReplacementCharacter)
     EXPECT_EQ (read->getStringAttribute ("d"), "xy");
 }
 
+namespace
+{
+juce::String attributes (int count)
+{
+    juce::String s;
+
+    for (int i = 0; i < count; ++i)
+        s << " a" << i << "=\"\"";
+
+    return s;
+}
+
+juce::String nested (int levels)
+{
+    return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels);
+}
+
+juce::String distinctlyNamedChildren (int count)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < count; ++i)
+        out << "<c" << i << "/>";
+
+    return "<P>" + out.toString() + "</P>";
+}
+} // namespace
+
 TEST (StateDocument, IncompleteOrUnsafeTextIsRefusedAsAWhole)
 {
+    // What the plain parser does with each.
+    enum class Framework
+    {
+        accepts,
+        refuses,
+        hangs
+    };
+
     struct Case
     {
         const char* name;
         juce::String body;
-        bool frameworkAccepts; // what the plain parser does with it
+        Framework framework;
     };
 
     const Case cases[] = {
-        { "cut in the root tag's name", "<PA", true },
-        { "cut between attributes", "<PARAMETERS a=\"1\" ", true },
-        { "cut inside the end tag", "<PARAMETERS a=\"1\"><PARAM id=\"mix\" value=\"0.2\"/></PARAM", true },
-        { "an unquoted value ends the tag early", "<PARAMETERS a=1><PARAM id=\"mix\" value=\"0.2\"/></PARAMETERS>", true },
-        { "cut inside a child", "<PARAMETERS><PARAM id=\"mix\" val", false },
-        { "cut inside a value", "<PARAMETERS a=\"&#10;/x", false },
-        { "cut inside a decimal reference", "<PARAMETERS a=\"&#1", false },
-        { "a reference without a semicolon", "<PARAMETERS a=\"&/>", true },
-        { "a processing instruction inside", "<P><?p?></P>", true },
-        { "a document type", "<!DOCTYPE P [<!ENTITY e \"v\">]><P a=\"&e;\"/>", true },
-        { "markup read out of an unknown entity", "<P>&<Q/>;</P>", true },
-        { "a repeated name with a reference", "<P a=\"x\" a=\"&amp;\"/>", true },
-        { "257 attributes", "<P" + [] { juce::String s; for (int i = 0; i < 257; ++i) s << " a" << i << "=\"\""; return s; }() + "/>",
-          true },
-        { "65 levels", juce::String::repeatedString ("<a>", 65) + juce::String::repeatedString ("</a>", 65), true },
+        { "cut in the root tag's name", "<PA", Framework::accepts },
+        { "cut between attributes", "<PARAMETERS a=\"1\" ", Framework::accepts },
+        { "cut inside the end tag", "<PARAMETERS a=\"1\"><PARAM id=\"mix\" value=\"0.2\"/></PARAM", Framework::accepts },
+        { "an unquoted value ends the tag early", "<PARAMETERS a=1><PARAM id=\"mix\" value=\"0.2\"/></PARAMETERS>", Framework::accepts },
+        { "cut inside a child", "<PARAMETERS><PARAM id=\"mix\" val", Framework::refuses },
+        { "cut inside a value", "<PARAMETERS a=\"&#10;/x", Framework::refuses },
+        { "cut inside a decimal reference", "<PARAMETERS a=\"&#1", Framework::refuses },
+        { "a reference without a semicolon", "<PARAMETERS a=\"&/>", Framework::accepts },
+        { "a processing instruction before text", "<P><?p?>x</P>", Framework::hangs },
+        { "a processing instruction between texts", "<P>x <!-- c --> <?p?> &amp;</P>", Framework::hangs },
+        { "an entity from the document type", "<!DOCTYPE P [<!ENTITY e \"v\">]><P a=\"&e;\"/>", Framework::accepts },
+        { "an entity from the document type in text", "<!DOCTYPE P [<!ENTITY e \"<Q/>\">]><P>&e;</P>", Framework::accepts },
+        { "an unknown name with a document type's entities", "<!DOCTYPE P [<!ELEMENT P ANY>]><P>&e;</P>", Framework::accepts },
+        { "markup read out of an unknown entity", "<P>&<Q/>;</P>", Framework::accepts },
+        { "a repeated name with a reference", "<P a=\"x\" a=\"&amp;\"/>", Framework::accepts },
+        { "2,049 attributes", "<P" + attributes (2049) + "/>", Framework::accepts },
+        { "1,449 attributes on each of two elements", "<P" + attributes (1449) + "><Q" + attributes (1449) + "/></P>", Framework::accepts },
+        { "32,768 distinct names", distinctlyNamedChildren (32768), Framework::accepts },
+        { "257 levels", nested (257), Framework::accepts },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto text = declaration + c.body;
-        EXPECT_EQ (juce::parseXML (text) != nullptr, c.frameworkAccepts);
+
+        if (c.framework != Framework::hangs)
+        {
+            EXPECT_EQ (juce::parseXML (text) != nullptr, c.framework == Framework::accepts);
+        }
+
         EXPECT_EQ (StateDocument::parse (text), nullptr);
     }
 
@@ -127,8 +172,39 @@ TEST (StateDocument, IncompleteOrUnsafeTextIsRefusedAsAWhole)
     EXPECT_EQ (StateDocument::parse (declaration + "<PARAMETERS a=\"&#x4"), nullptr);
     EXPECT_EQ (StateDocument::parse (declaration + "<P>&#x"), nullptr);
 
-    const auto deepest = juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64);
-    EXPECT_NE (StateDocument::parse (declaration + deepest), nullptr);
+    // The bounds themselves pass.
+    EXPECT_NE (StateDocument::parse (declaration + nested (256)), nullptr);
+    EXPECT_NE (StateDocument::parse (declaration + "<P" + attributes (2048) + "/>"), nullptr);
+    EXPECT_NE (StateDocument::parse (declaration + distinctlyNamedChildren (32767)), nullptr);
+}
+
+TEST (StateDocument, WhatTheFrameworkReadsSafelyIsReadAsItReadsIt)
+{
+    const char* const bodies[] = {
+        "<?first?><P a=\"1\"><?inside?><Q/><?last?></P><?after?>",
+        "<P><!-- a comment with <? and ?> in it --><Q b=\"&#10;\"/></P>",
+        "<P>text <?p?><Q/></P>",
+        "<!DOCTYPE P><P a=\"&unknown;\">&other;</P>",
+        "<!DOCTYPE P SYSTEM \"p.dtd\"><P a=\"&unknown;\"/>",
+        "<!-- before --><!DOCTYPE P [<!ELEMENT P ANY>]><P a=\"&amp;&#65;\"/>",
+        "<P><future kind=\"x\"><deeper><deepest c=\"&lt;\"/></deeper></future></P>",
+    };
+
+    for (const char* body : bodies)
+    {
+        const auto text = declaration + body;
+        SCOPED_TRACE (text);
+        const auto expected = juce::parseXML (text);
+        const auto read = StateDocument::parse (text);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (dump (*read), dump (*expected));
+    }
+
+    const auto deep = nested (200) + "<P" + attributes (300) + "/>";
+    const auto read = StateDocument::parse (declaration + "<R>" + deep + "</R>");
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (dump (*read), dump (*juce::parseXML (declaration + "<R>" + deep + "</R>")));
 }
 
 TEST (StateDocument, EveryCutOfAStateBeforeItsLastCharacterIsRefused)
