@@ -423,6 +423,18 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         shown.emplace_back (level, listing != nullptr ? *listing : juce::Array<juce::File>());
     }
 
+    // A list keeps its scroll position through a change of rows, so a column that shows another
+    // folder than before would open that folder part-way down, its first rows out of sight.
+    const auto showsAnotherFolder = [this, &chain, start, size] (int c) {
+        const bool wasShown = c < (int) browserListingCache.size();
+        const bool isShown = start + c < size;
+
+        if (wasShown != isShown)
+            return true;
+
+        return isShown && ! samePath (browserListingCache[(size_t) c].first, chain.getReference (start + c));
+    };
+
     updatingColumns = true;
 
     for (int c = 0; c < numBrowserColumns; ++c)
@@ -431,12 +443,17 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         auto* list = columnLists[(size_t) c].get();
         entries.clearQuick();
         columnSelectedRows[c] = -1;
+        const bool scrollToTop = showsAnotherFolder (c);
 
         if (start + c >= size)
         {
             if (list != nullptr)
             {
                 list->updateContent();
+
+                if (scrollToTop)
+                    list->getViewport()->setViewPosition (0, 0);
+
                 list->deselectAllRows();
                 list->repaint();
             }
@@ -460,10 +477,14 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         if (list != nullptr)
         {
             list->updateContent();
+
+            if (scrollToTop)
+                list->getViewport()->setViewPosition (0, 0);
+
             list->deselectAllRows();
 
             if (row >= 0)
-                list->selectRow (row);
+                list->selectRow (row); // scrolls it into view
 
             list->repaint();
         }
