@@ -44,6 +44,17 @@ struct PathLess
     bool operator() (const juce::File& a, const juce::File& b) const { return comparePaths (a.getFullPathName(), b.getFullPathName()) < 0; }
 };
 
+bool hasAudioFileExtension (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    for (auto* supported : { ".wav", ".aif", ".aiff", ".flac", ".mp3" })
+        if (extension == supported)
+            return true;
+
+    return false;
+}
+
 juce::File homeFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -252,7 +263,9 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
 {
     if (load)
     {
-        juce::Array<juce::File> chosen;
+        // The selected audio files, in column order, each once; those that have gone since they
+        // were listed are kept apart, to be named if nothing else is there to load.
+        juce::Array<juce::File> chosen, gone;
         std::set<juce::String, PathLess> seen;
 
         for (int c = 0; c < numBrowserColumns; ++c)
@@ -269,19 +282,36 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
                 {
                     const auto& entry = entries.getReference (row);
 
-                    if (isSupportedAudioFile (entry) && seen.insert (entry.getFullPathName()).second)
-                        chosen.add (entry);
+                    if (! hasAudioFileExtension (entry) || entry.isDirectory() || ! seen.insert (entry.getFullPathName()).second)
+                        continue;
+
+                    (entry.existsAsFile() ? chosen : gone).add (entry);
                 }
             }
         }
 
-        if (chosen.isEmpty() && isSupportedAudioFile (juce::File (selectedFile)))
-            chosen.add (juce::File (selectedFile));
+        if (chosen.isEmpty() && selectedFile.isNotEmpty())
+        {
+            const juce::File last (selectedFile);
+
+            if (isSupportedAudioFile (last))
+                chosen.add (last);
+            else if (gone.isEmpty() && hasAudioFileExtension (last))
+                gone.add (last);
+        }
 
         if (! chosen.isEmpty() && audioProcessor.loadSampleFiles (chosen))
         {
             statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
             audioProcessor.setLastDirectory (chosen.getFirst().getParentDirectory());
+        }
+        else if (const auto& tried = chosen.isEmpty() ? gone : chosen; ! tried.isEmpty())
+        {
+            // The set loaded before stays, and so does everything a project keeps: only the
+            // status line tells that this load came to nothing.
+            statusLabel.setText (tried.size() == 1 ? tried.getFirst().getFileName() + " not loaded"
+                                                   : juce::String (tried.size()) + " files not loaded",
+                                 juce::dontSendNotification);
         }
     }
 
@@ -711,16 +741,7 @@ void NewProjectAudioProcessorEditor::browserCancelClicked() { closeSampleBrowser
 //==============================================================================
 bool NewProjectAudioProcessorEditor::isSupportedAudioFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    const auto extension = file.getFileExtension().toLowerCase();
-
-    for (auto* supported : { ".wav", ".aif", ".aiff", ".flac", ".mp3" })
-        if (extension == supported)
-            return true;
-
-    return false;
+    return file.existsAsFile() && hasAudioFileExtension (file);
 }
 
 bool NewProjectAudioProcessorEditor::isHiddenFile (const juce::File& file)
