@@ -264,7 +264,7 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
     if (load)
     {
         // The selected audio files, in column order, each once; those that have gone since they
-        // were listed are kept apart, to be named if nothing else is there to load.
+        // were listed are kept apart: nothing loads them, but a load that fails counts them.
         juce::Array<juce::File> chosen, gone;
         std::set<juce::String, PathLess> seen;
 
@@ -305,12 +305,13 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
             statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
             audioProcessor.setLastDirectory (chosen.getFirst().getParentDirectory());
         }
-        else if (const auto& tried = chosen.isEmpty() ? gone : chosen; ! tried.isEmpty())
+        else if (const int tried = chosen.size() + gone.size(); tried > 0)
         {
             // The set loaded before stays, and so does everything a project keeps: only the
             // status line tells that this load came to nothing.
-            statusLabel.setText (tried.size() == 1 ? tried.getFirst().getFileName() + " not loaded"
-                                                   : juce::String (tried.size()) + " files not loaded",
+            const auto& named = chosen.isEmpty() ? gone : chosen;
+            statusLabel.setText (tried == 1 ? named.getFirst().getFileName() + " not loaded"
+                                            : juce::String (tried) + " files not loaded",
                                  juce::dontSendNotification);
         }
     }

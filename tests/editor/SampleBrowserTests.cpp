@@ -504,6 +504,8 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
     wav ("kit/kick_v1.wav", 0.2f);
     wav ("kit/kick_v2.wav", 0.6f);
 
+    const auto gone = wav ("kit/gone.wav", 0.4f); // deleted once listed
+
     // Cut inside their headers, so no reader opens them.
     for (auto* name : { "kit/cut.wav", "kit/cut2.wav" })
     {
@@ -513,7 +515,7 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
         f.replaceWithData (bytes.getData(), 30);
     }
 
-    const auto loadFromBrowser = [&] (std::initializer_list<const char*> names) {
+    const auto loadFromBrowser = [&] (std::initializer_list<const char*> names, bool deleteGone = false) {
         open();
         go (kit);
         list (3).deselectAllRows();
@@ -522,6 +524,10 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
             list (3).selectRow (rowOf (3, name), false, false);
 
         settle();
+
+        if (deleteGone)
+            gone.deleteFile();
+
         (ed.*A::browserLoadClicked)();
         settle();
 
@@ -546,13 +552,20 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
     struct Case
     {
         std::initializer_list<const char*> chosen;
+        bool deleteGone;
         const char* status;
     };
-    const Case cases[] = { { { "cut.wav" }, "cut.wav not loaded" }, { { "cut.wav", "cut2.wav" }, "2 files not loaded" } };
+    const Case cases[] = { { { "cut.wav" }, false, "cut.wav not loaded" },
+                           { { "cut.wav", "cut2.wav" }, false, "2 files not loaded" },
+                           { { "gone.wav" }, true, "gone.wav not loaded" },
+                           { { "cut.wav", "gone.wav" }, true, "2 files not loaded" } };
 
     for (const auto& c : cases)
     {
-        loadFromBrowser (c.chosen);
+        if (c.deleteGone)
+            wav ("kit/gone.wav", 0.4f); // listed again, then deleted
+
+        loadFromBrowser (c.chosen, c.deleteGone);
         SCOPED_TRACE (c.status);
 
         EXPECT_FALSE (ed.*A::browserOpen);
