@@ -29,7 +29,8 @@ VELOCITY_PANEL = (283, 103)
 BROWSER_HOME = (226, 89)
 BROWSER_LOAD = (554, 89)
 BROWSER_CANCEL = (646, 89)
-MANY_FILES = 20  # more than a column shows at once (8 rows)
+MANY_FILES = 20
+ROWS_SHOWN = 8  # whole rows in a column: 158 px of 19 px rows
 
 
 def browser_row(column, row):
@@ -216,33 +217,34 @@ def new_listing_from_top(s):
     """Scrolls the column of a long folder to its end, shows another long folder in that column
     and the first one again: a double-click on the column's top row must load its first file."""
     at = s.at
+    # Folders are listed on a thread of their own: every step waits for its listing to show.
     # Below home its folders' column is the last; home is the one before.
     home_beside = s.folder_column - 1
     top_row = browser_row(s.folder_column, 0)
     wheel_down = ["click", "--repeat", "15", "--delay", "20", "5"]
 
     s.open("listing")
-    s.xdotool("sleep", "0.2", "mousemove", *at(LOAD_SAMPLE), "click", "1", "sleep", "0.2",
-              "mousemove", *at(BROWSER_HOME), "click", "1", "sleep", "0.2",
-              "mousemove", *at(browser_row(s.home_column, 1)), "click", "1", "sleep", "0.2",
-              "mousemove", *at(top_row), *wheel_down, "sleep", "0.2")
+    s.xdotool("sleep", "0.4", "mousemove", *at(LOAD_SAMPLE), "click", "1", "sleep", "0.4",
+              "mousemove", *at(BROWSER_HOME), "click", "1", "sleep", "0.4",
+              "mousemove", *at(browser_row(s.home_column, 1)), "click", "1", "sleep", "0.4",
+              "mousemove", *at(top_row), *wheel_down, "sleep", "0.4")
     s.screenshot("listing-1-scrolled-to-the-end")
     # The top row of the column scrolled to its end: the scroll happened, or this test shows nothing.
-    s.xdotool("click", "--repeat", "2", "--delay", "60", "1", "sleep", "0.3")
+    s.xdotool("click", "--repeat", "2", "--delay", "60", "1", "sleep", "0.5")
     scrolled = s.loaded_files()
-    hidden = MANY_FILES - 8
-    if scrolled != [f"Many_{hidden + 1:02d}.wav"]:
-        s.failures.append(f"the column scrolled to its end showed {scrolled} on top, not Many_{hidden + 1:02d}.wav")
+    last_top = f"Many_{MANY_FILES - ROWS_SHOWN + 1:02d}.wav"
+    if scrolled != [last_top]:
+        s.failures.append(f"the column scrolled to its end showed {scrolled} on top, not {last_top}")
 
     # Open again (the file chosen last is in view), scroll to the end, then another folder and
     # the first one again.
-    s.xdotool("mousemove", *at(LOAD_SAMPLE), "click", "1", "sleep", "0.2",
-              "mousemove", *at(top_row), *wheel_down, "sleep", "0.2",
-              "mousemove", *at(browser_row(home_beside, 2)), "click", "1", "sleep", "0.2")
+    s.xdotool("mousemove", *at(LOAD_SAMPLE), "click", "1", "sleep", "0.4",
+              "mousemove", *at(top_row), *wheel_down, "sleep", "0.4",
+              "mousemove", *at(browser_row(home_beside, 2)), "click", "1", "sleep", "0.4")
     s.screenshot("listing-2-other-folder")
-    s.xdotool("mousemove", *at(browser_row(home_beside, 1)), "click", "1", "sleep", "0.2")
+    s.xdotool("mousemove", *at(browser_row(home_beside, 1)), "click", "1", "sleep", "0.4")
     s.screenshot("listing-3-first-folder-again")
-    s.xdotool("mousemove", *at(top_row), "click", "--repeat", "2", "--delay", "60", "1", "sleep", "0.3")
+    s.xdotool("mousemove", *at(top_row), "click", "--repeat", "2", "--delay", "60", "1", "sleep", "0.5")
     first = s.loaded_files()
     if first != ["Many_01.wav"]:
         s.failures.append(f"a folder listed anew showed {first} on top, not Many_01.wav: its first rows were hidden")
