@@ -66,15 +66,23 @@ def make_home(root):
 
 
 def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        raise SystemExit("Xvfb did not start")
-    return xvfb, ":" + number
+    # Never the first free display (often :0): a program of the framework without DISPLAY
+    # connects to ":0.0", so the suite's headless tests running beside this one would find this
+    # private server, and lose their connection when it ends. Numbers from a range of our own
+    # instead, past those taken (a taken one makes Xvfb exit at once).
+    first = 200 + os.getpid() % 500
+    for number in range(first, first + 100):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"],
+                                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            ready = f.readline().strip()
+        if ready:
+            return xvfb, ":" + ready
+        xvfb.wait()
+    raise SystemExit("Xvfb did not start")
 
 
 class Host:
