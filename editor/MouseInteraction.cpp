@@ -37,6 +37,17 @@ int spreadIndex (int cell, int shown, int count)
 }
 } // namespace
 
+// Message thread: the window has been put on screen (or taken off it).
+void NewProjectAudioProcessorEditor::parentHierarchyChanged()
+{
+    // The framework counts a mouse button as held from its press until its release reaches one
+    // of its windows. A window closed during a drag never sees that release, so the next window
+    // would take its first press for the held button moving, and lose the click. Asking the
+    // display for the buttons really held puts the count right before this window's first event.
+    if (getPeer() != nullptr)
+        juce::ComponentPeer::getCurrentModifiersRealtime();
+}
+
 void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (browserOpen)

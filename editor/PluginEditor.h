@@ -99,6 +99,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     // Embedded images and pure layout helpers (no editor state)

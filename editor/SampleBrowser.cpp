@@ -44,6 +44,17 @@ struct PathLess
     bool operator() (const juce::File& a, const juce::File& b) const { return comparePaths (a.getFullPathName(), b.getFullPathName()) < 0; }
 };
 
+bool hasAudioFileExtension (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    for (auto* supported : { ".wav", ".aif", ".aiff", ".flac", ".mp3" })
+        if (extension == supported)
+            return true;
+
+    return false;
+}
+
 juce::File homeFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -252,7 +263,9 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
 {
     if (load)
     {
-        juce::Array<juce::File> chosen;
+        // The selected audio files, in column order, each once; those that have gone since they
+        // were listed are kept apart: nothing loads them, but a load that fails counts them.
+        juce::Array<juce::File> chosen, gone;
         std::set<juce::String, PathLess> seen;
 
         for (int c = 0; c < numBrowserColumns; ++c)
@@ -269,19 +282,37 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
                 {
                     const auto& entry = entries.getReference (row);
 
-                    if (isSupportedAudioFile (entry) && seen.insert (entry.getFullPathName()).second)
-                        chosen.add (entry);
+                    if (! hasAudioFileExtension (entry) || entry.isDirectory() || ! seen.insert (entry.getFullPathName()).second)
+                        continue;
+
+                    (entry.existsAsFile() ? chosen : gone).add (entry);
                 }
             }
         }
 
-        if (chosen.isEmpty() && isSupportedAudioFile (juce::File (selectedFile)))
-            chosen.add (juce::File (selectedFile));
+        if (chosen.isEmpty() && selectedFile.isNotEmpty())
+        {
+            const juce::File last (selectedFile);
+
+            if (isSupportedAudioFile (last))
+                chosen.add (last);
+            else if (gone.isEmpty() && hasAudioFileExtension (last))
+                gone.add (last);
+        }
 
         if (! chosen.isEmpty() && audioProcessor.loadSampleFiles (chosen))
         {
             statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
             audioProcessor.setLastDirectory (chosen.getFirst().getParentDirectory());
+        }
+        else if (const int tried = chosen.size() + gone.size(); tried > 0)
+        {
+            // The set loaded before stays, and so does everything a project keeps: only the
+            // status line tells that this load came to nothing.
+            const auto& named = chosen.isEmpty() ? gone : chosen;
+            statusLabel.setText (tried == 1 ? named.getFirst().getFileName() + " not loaded"
+                                            : juce::String (tried) + " files not loaded",
+                                 juce::dontSendNotification);
         }
     }
 
@@ -423,6 +454,18 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         shown.emplace_back (level, listing != nullptr ? *listing : juce::Array<juce::File>());
     }
 
+    // A list keeps its scroll position through a change of rows, so a column that shows another
+    // folder than before would open that folder part-way down, its first rows out of sight.
+    const auto showsAnotherFolder = [this, &chain, start, size] (int c) {
+        const bool wasShown = c < (int) browserListingCache.size();
+        const bool isShown = start + c < size;
+
+        if (wasShown != isShown)
+            return true;
+
+        return isShown && ! samePath (browserListingCache[(size_t) c].first, chain.getReference (start + c));
+    };
+
     updatingColumns = true;
 
     for (int c = 0; c < numBrowserColumns; ++c)
@@ -431,12 +474,17 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         auto* list = columnLists[(size_t) c].get();
         entries.clearQuick();
         columnSelectedRows[c] = -1;
+        const bool scrollToTop = showsAnotherFolder (c);
 
         if (start + c >= size)
         {
             if (list != nullptr)
             {
                 list->updateContent();
+
+                if (scrollToTop)
+                    list->getViewport()->setViewPosition (0, 0);
+
                 list->deselectAllRows();
                 list->repaint();
             }
@@ -460,10 +508,14 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         if (list != nullptr)
         {
             list->updateContent();
+
+            if (scrollToTop)
+                list->getViewport()->setViewPosition (0, 0);
+
             list->deselectAllRows();
 
             if (row >= 0)
-                list->selectRow (row);
+                list->selectRow (row); // scrolls it into view
 
             list->repaint();
         }
@@ -690,16 +742,7 @@ void NewProjectAudioProcessorEditor::browserCancelClicked() { closeSampleBrowser
 //==============================================================================
 bool NewProjectAudioProcessorEditor::isSupportedAudioFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    const auto extension = file.getFileExtension().toLowerCase();
-
-    for (auto* supported : { ".wav", ".aif", ".aiff", ".flac", ".mp3" })
-        if (extension == supported)
-            return true;
-
-    return false;
+    return file.existsAsFile() && hasAudioFileExtension (file);
 }
 
 bool NewProjectAudioProcessorEditor::isHiddenFile (const juce::File& file)

@@ -417,7 +417,7 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
     EXPECT_TRUE (names (3)[selected (3)].equalsIgnoreCase (juce::File (ed.*A::selectedFile).getFileName()));
 }
 
-TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
+TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
 {
     const auto dir = folder ("one");
     const auto snare = wav ("one/snare.wav", 0.5f);
@@ -426,12 +426,17 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
     const auto before = (ed.*A::statusLabel).getText();
     harness.processor().setLastDirectory (juce::File());
 
+    // A file that does not decode, or that has gone since it was listed, is named on the status
+    // line; with nothing chosen at all, LOAD only closes.
     struct Case
     {
         juce::File chosen;
         bool deleteFirst;
+        juce::String status;
     };
-    const Case failing[] = { { broken, false }, { doomed, true }, { juce::File(), false } };
+    const Case failing[] = { { broken, false, "broken.wav not loaded" },
+                             { doomed, true, "doomed.wav not loaded" },
+                             { juce::File(), false, "doomed.wav not loaded" } };
 
     for (auto& c : failing)
     {
@@ -447,7 +452,8 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresChangeNothing)
 
         EXPECT_FALSE (ed.*A::browserOpen);
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
-        EXPECT_EQ ((ed.*A::statusLabel).getText(), before);
+        EXPECT_EQ ((ed.*A::statusLabel).getText(), c.status) << c.chosen.getFileName();
+        EXPECT_EQ (harness.processor().getSampleStatusText(), before);
         EXPECT_EQ (harness.processor().getLastDirectory(), juce::File());
     }
 
@@ -490,6 +496,106 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
     EXPECT_FALSE (ed.*A::browserOpen);
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
     EXPECT_EQ ((ed.*A::statusLabel).getText(), "tom.wav");
+}
+
+TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
+{
+    const auto kit = folder ("kit");
+    wav ("kit/kick_v1.wav", 0.2f);
+    wav ("kit/kick_v2.wav", 0.6f);
+
+    const auto gone = wav ("kit/gone.wav", 0.4f); // deleted once listed
+
+    // Cut inside their headers, so no reader opens them.
+    for (auto* name : { "kit/cut.wav", "kit/cut2.wav" })
+    {
+        const auto f = wav (name, 0.5f);
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        f.replaceWithData (bytes.getData(), 30);
+    }
+
+    const auto loadFromBrowser = [&] (std::initializer_list<const char*> names, bool deleteGone = false) {
+        open();
+        go (kit);
+        list (3).deselectAllRows();
+
+        for (auto* name : names)
+            list (3).selectRow (rowOf (3, name), false, false);
+
+        settle();
+
+        if (deleteGone)
+            gone.deleteFile();
+
+        (ed.*A::browserLoadClicked)();
+        settle();
+
+        // The browser fades out and hides its controls: the window as the user sees it next.
+        for (int tick = 0; tick < 200 && (ed.*A::browserTitleLabel).isVisible(); ++tick)
+            A::tick (ed);
+    };
+
+    const auto snapshot = [&] { return ed.createComponentSnapshot (ed.getLocalBounds()); };
+
+    loadFromBrowser ({ "kick_v1.wav", "kick_v2.wav" });
+    ASSERT_EQ ((ed.*A::statusLabel).getText(), "2 layers loaded");
+    ASSERT_FALSE ((ed.*A::browserTitleLabel).isVisible());
+
+    auto& processor = harness.processor();
+    const auto shownBefore = snapshot();
+    const auto loadedBefore = loadedNames();
+    const auto folderBefore = processor.getLastDirectory();
+    juce::MemoryBlock stateBefore;
+    processor.getStateInformation (stateBefore);
+
+    struct Case
+    {
+        std::initializer_list<const char*> chosen;
+        bool deleteGone;
+        const char* status;
+    };
+    const Case cases[] = { { { "cut.wav" }, false, "cut.wav not loaded" },
+                           { { "cut.wav", "cut2.wav" }, false, "2 files not loaded" },
+                           { { "gone.wav" }, true, "gone.wav not loaded" },
+                           { { "cut.wav", "gone.wav" }, true, "2 files not loaded" } };
+
+    for (const auto& c : cases)
+    {
+        if (c.deleteGone)
+            wav ("kit/gone.wav", 0.4f); // listed again, then deleted
+
+        loadFromBrowser (c.chosen, c.deleteGone);
+        SCOPED_TRACE (c.status);
+
+        EXPECT_FALSE (ed.*A::browserOpen);
+        EXPECT_EQ ((ed.*A::statusLabel).getText(), juce::String (c.status));
+
+        // The kit plays on and nothing a host or project sees has changed.
+        EXPECT_EQ (loadedNames(), loadedBefore);
+        EXPECT_EQ (processor.getSampleStatusText(), "2 layers loaded");
+        EXPECT_EQ (processor.getLastDirectory(), folderBefore);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        EXPECT_TRUE (state == stateBefore);
+
+        // The painted window differs from the one before only inside the status line.
+        const auto shown = snapshot();
+        ASSERT_EQ (shown.getBounds(), shownBefore.getBounds());
+        juce::Rectangle<int> changed;
+
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != shownBefore.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+
+        EXPECT_FALSE (changed.isEmpty());
+        EXPECT_TRUE ((ed.*A::statusLabel).getBounds().contains (changed)) << changed.toString();
+    }
+
+    // The next load that succeeds sets the status line again.
+    loadFromBrowser ({ "kick_v2.wav" });
+    EXPECT_EQ ((ed.*A::statusLabel).getText(), "kick_v2.wav");
 }
 
 TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)

@@ -223,6 +223,8 @@ private:
             closeWindow();
         else if (command == "usage")
             reportUsage();
+        else if (command == "files")
+            say ("files " + loadedFiles().joinIntoString ("|"));
         else if (command == "quit")
             juce::MessageManager::getInstance()->stopDispatchLoop();
         else if (command.isNotEmpty())
@@ -264,11 +266,20 @@ private:
              + " files=" + juce::String (loadedFileCount()));
     }
 
-    int loadedFileCount()
+    int loadedFileCount() { return loadedFiles().size(); }
+
+    /** The loaded sample files' names, in the order the plug-in's state lists them. */
+    juce::StringArray loadedFiles()
     {
         const auto state = decodePluginState (withoutWrapperTrailer (session->getComponentState()));
         const auto files = state != nullptr ? state->getStringAttribute ("selectedSampleFiles") : juce::String();
-        return files.isEmpty() ? 0 : juce::StringArray::fromLines (files).size();
+        juce::StringArray names;
+
+        if (files.isNotEmpty())
+            for (const auto& path : juce::StringArray::fromLines (files))
+                names.add (juce::File (path).getFileName());
+
+        return names;
     }
 
     void reportUsage()

@@ -18,6 +18,7 @@ enum class SessionInput
       open   -> "opened <x11-window-id> <x> <y> <width> <height>" (the plug-in view on screen)
       close  -> "closed open-gestures=<n> gestures=<total> files=<loaded sample files>"
       usage  -> "usage cpu-ms=<process CPU time> wall-ms=<elapsed>" (since the previous usage)
+      files  -> "files <name>|<name>|..." (the loaded sample files' names, from the plug-in's state)
       quit   (or the end of stdin) -> leaves the loop
 
     Every parameter's change gestures are counted; a gesture still open when the window closes
