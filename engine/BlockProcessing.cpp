@@ -321,12 +321,12 @@ void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer
 
 namespace
 {
-/** Counts a block's entry and exit; declared first, so the block's copy of the set goes before the exit. */
+/** Counts a block's entry and exit; declared first, so the exit comes after the block's last use of its set. */
 struct BlockEpochScope
 {
     explicit BlockEpochScope (std::atomic<std::uint64_t>& e) :
-        epoch (e) { epoch.fetch_add (1); }
-    ~BlockEpochScope() { epoch.fetch_add (1); }
+        epoch (e) { epoch.fetch_add (1, std::memory_order_seq_cst); }
+    ~BlockEpochScope() { epoch.fetch_add (1, std::memory_order_seq_cst); }
 
     std::atomic<std::uint64_t>& epoch;
 };
@@ -359,10 +359,11 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    // Held until the block ends: the loading thread never frees a set a block may still hold.
-    const auto set = std::atomic_load (&layerSet);
+    // Valid until the block ends: a publisher frees a replaced set only once the block count has
+    // moved past this block (sequentially consistent, as the publisher's store and count read).
+    const auto* set = playingSet.load (std::memory_order_seq_cst);
     const auto raw = readParameters();
-    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
+    BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
         stopAllVoices();

@@ -346,7 +346,7 @@ private:
     void updateOnsetPreview (const std::vector<LoadedSampleEntry>&);
     void buildAndPublish (std::vector<LoadedSampleEntry>&);
     void retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore);
-    bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load() != epoch; }
+    bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load (std::memory_order_seq_cst) != epoch; }
 
     // Saved state (SavedState.cpp)
     void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
@@ -413,11 +413,15 @@ private:
     std::atomic<float> inputLevel { 0.0f };
     std::atomic<float> outputLevel { 0.0f };
 
+    // The published set, owned here (guarded by fileStateMutex), and the same set as the audio
+    // thread reads it: a plain pointer, because atomic operations on a std::shared_ptr take a
+    // mutex in the standard library.
     std::shared_ptr<LayerSet> layerSet;
+    std::atomic<const LayerSet*> playingSet { nullptr };
 
     // Counted up on entering and on leaving processBlock: odd while a block runs. A publisher keeps
-    // the set it replaced until no block can still hold it, so the audio thread never drops the
-    // last reference to a set (freeing one can release hundreds of megabytes).
+    // the set it replaced until no block can still hold it, so the audio thread never holds a set
+    // that is gone and never frees one (that can release hundreds of megabytes).
     std::atomic<std::uint64_t> blockEpoch { 0 };
     // Replaced sets whose block had not ended when their publisher stopped waiting, each with the
     // count read after its replacement; released by a later publication or with the processor.
@@ -428,7 +432,8 @@ private:
     std::int64_t lastTimeInSamples = -1;
     bool lastTimeValid = false;
 
-    // Guards loadedFiles and lastDirectory, and serialises publications; never taken by the audio thread.
+    // Guards loadedFiles, lastDirectory, layerSet and retiredSets, and serialises publications;
+    // never taken by the audio thread.
     mutable std::mutex fileStateMutex;
     juce::Array<juce::File> loadedFiles;
     juce::File lastDirectory;
@@ -451,6 +456,17 @@ private:
     corvane::DetectorEnvelopes chunkEnvelopes[chunkSamples] {};
     float chunkTransientEnvelope[chunkSamples] {};
     float chunkTransientSlope[chunkSamples] {};
+
+    // Every atomic the audio thread touches works without a lock on this platform.
+    static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
+    static_assert (decltype (HistorySlot::level)::is_always_lock_free);
+    static_assert (decltype (historyWriteIndex)::is_always_lock_free);
+    static_assert (decltype (roundRobinCounter)::value_type::is_always_lock_free);
+    static_assert (decltype (samplesSinceTrigger)::is_always_lock_free);
+    static_assert (decltype (auditionRequested)::is_always_lock_free);
+    static_assert (decltype (inputLevel)::is_always_lock_free);
+    static_assert (decltype (playingSet)::is_always_lock_free);
+    static_assert (decltype (blockEpoch)::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };
