@@ -15,7 +15,7 @@ __attribute__ ((tls_model ("initial-exec"))) thread_local std::size_t locks = 0;
 extern "C"
 {
     int systemMutexLock (pthread_mutex_t*);
-    __asm__ (".symver systemMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+    __asm__(".symver systemMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
