@@ -122,7 +122,7 @@ bool sameParameters (const corvane::RawParameters& a, const corvane::RawParamete
 }
 } // namespace
 
-void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
+void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate;
 
@@ -135,6 +135,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
     lookAheadBuffer.clear();
     ringWriteIndex = 0;
     ringFill = 0;
+    prepareInputRecord (maximumExpectedSamplesPerBlock);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -310,6 +311,7 @@ void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer
     stopAllVoices();
     pending.active = false;
     auditionRequested.store (false, std::memory_order_relaxed);
+    recordInput (buffer.getArrayOfReadPointers(), std::min (numInputs, buffer.getNumChannels()), numSamples, false);
 
     if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
@@ -580,6 +582,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
     float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const bool zeroInput = numSamples > 0 && allPositiveZero (in, numInputs, numSamples);
+    recordInput (in, numInputs, numSamples, zeroInput);
     const bool restContinues = zeroInput && canContinueRest (context, numInputs);
 
     if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)

@@ -50,6 +50,9 @@ public:
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
+    using juce::AudioProcessor::processBlockBypassed;
+    /** The host's bypass: the input delayed by the latency, with the engine running unheard. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -306,6 +309,11 @@ private:
     void resetDetectorState();
     void clearHitMemory();
 
+    // The host's bypass (HostBypass.cpp)
+    void prepareInputRecord (int maximumBlockSamples);
+    void recordInput (const float* const* in, int numInputs, int numSamples, bool silent) noexcept;
+    void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
@@ -379,6 +387,14 @@ private:
     corvane::Biquad detectionFilters[2];
     corvane::Biquad inputHighPass[2];
     corvane::Biquad inputLowPass[2];
+
+    // Every block's input, newest last, for the host's bypass: the latency and one block long.
+    // Channels beyond the input count are not written; silent counts the newest samples written
+    // as silence, which a silent block need not write again.
+    juce::AudioBuffer<float> inputRecord;
+    int inputRecordWrite = 0;
+    int inputRecordSilent = 0;
+    int inputRecordChannels = 0;
 
     DetectorState detector;
     RestTracker rest;

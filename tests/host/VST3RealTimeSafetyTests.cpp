@@ -267,6 +267,13 @@ Vst::ParamID paramIdOf (corvane::host::HostSession& session, const juce::String&
     return hosted != nullptr ? (Vst::ParamID) hosted->getParameterID().getLargeIntValue() : Vst::kNoParamId;
 }
 
+/** The wrapper's bypass parameter, which hosts' bypass buttons drive (the program's own is "Bypass"). */
+Vst::ParamID hostBypassIdOf (corvane::host::HostSession& session)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (session.instance().getBypassParameter());
+    return hosted != nullptr ? (Vst::ParamID) hosted->getParameterID().getLargeIntValue() : Vst::kNoParamId;
+}
+
 /** Two kits in a temporary folder: four velocity layers of two round-robin samples, and three
     untagged samples. */
 struct TwoKits
@@ -378,6 +385,10 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
             ASSERT_NE (moves.back().id, Vst::kNoParamId) << name;
         }
 
+        // The host's bypass on and off: bypassed blocks run the engine too, and play its record.
+        moves.push_back ({ hostBypassIdOf (*session), { 1.0, 0.0, 1.0 } });
+        ASSERT_NE (moves.back().id, Vst::kNoParamId);
+
         AudioThreadDriver driver (*processor, inputs);
 
         // Parameter changes from the first block: the wrapper's first one on a thread touches its
@@ -403,8 +414,8 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
 
 // A mutex on the audio thread makes it wait whenever a lower-priority thread holding it is
 // descheduled. The wrapper's own callback lock (one per process call, which nothing else in the
-// plug-in takes) is the only one allowed. Parameter changes stay out of these blocks: the
-// framework notifies a changed parameter's listeners under locks of its own.
+// plug-in takes) is the only one allowed, with the host's bypass off and on. Parameter changes stay
+// out of these blocks: the framework notifies a changed parameter's listeners under locks of its own.
 TEST (VST3RealTimeSafety, ProcessTakesNoLockButTheWrappersWhileSampleSetsChangeAndTheWindowReadsThem)
 {
     if (! MutexLockCounter::available)
@@ -414,14 +425,16 @@ TEST (VST3RealTimeSafety, ProcessTakesNoLockButTheWrappersWhileSampleSetsChangeA
     const TwoKits kits;
     ASSERT_TRUE (kits.written);
 
-    for (const int inputs : { 1, 2 })
+    for (const auto& [inputs, hostBypassed] : { std::pair { 1, false }, { 2, false }, { 1, true }, { 2, true } })
     {
-        SCOPED_TRACE (juce::String (inputs) + " in");
+        SCOPED_TRACE (juce::String (inputs) + " in" + (hostBypassed ? ", bypassed by the host" : ""));
         auto session = openSession (inputs, rate, blockSize);
         ASSERT_NE (session, nullptr);
 
         auto* processor = corvane::host::audioProcessorOf (session->instance());
         ASSERT_NE (processor, nullptr);
+        const auto hostBypass = hostBypassIdOf (*session);
+        ASSERT_NE (hostBypass, Vst::kNoParamId);
 
         // The open window reads the sample set on every tick of its timer, on the plug-in's
         // message thread.
@@ -429,7 +442,11 @@ TEST (VST3RealTimeSafety, ProcessTakesNoLockButTheWrappersWhileSampleSetsChangeA
         ASSERT_NE (window, nullptr);
 
         AudioThreadDriver driver (*processor, inputs);
-        playWhileSampleSetsChange (*session, driver, kits, 40, 100, [] (int) {});
+        // Switched during the warm-up: the framework's notice of a parameter change takes locks.
+        playWhileSampleSetsChange (*session, driver, kits, 40, 100, [&] (int b) {
+            if (b == 0 && hostBypassed)
+                driver.changeParameter (hostBypass, 1.0);
+        });
         window.reset();
 
         EXPECT_GT (driver.measuredBlocks, 4000);
