@@ -419,7 +419,7 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
 TEST (VST3RealTimeSafety, ProcessTakesNoLockButTheWrappersWhileSampleSetsChangeAndTheWindowReadsThem)
 {
     if (! MutexLockCounter::available)
-        GTEST_SKIP() << "the thread sanitizer intercepts pthread_mutex_lock";
+        GTEST_SKIP() << "the sanitizer intercepts pthread_mutex_lock";
 
     corvane::host::initialiseHostFramework();
     const TwoKits kits;

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-// ThreadSanitizer intercepts pthread_mutex_lock itself, so there the counter stays out of its way.
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers intercept pthread_mutex_lock themselves, so there the counter stays out of their way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CORVANE_MUTEX_LOCK_COUNTER 0
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define CORVANE_MUTEX_LOCK_COUNTER 0
 #endif
 #endif
