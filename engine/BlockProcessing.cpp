@@ -122,7 +122,7 @@ bool sameParameters (const corvane::RawParameters& a, const corvane::RawParamete
 }
 } // namespace
 
-void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
+void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     // A rate the engine cannot run at sizes nothing: the engine keeps its last rate (and its
     // samples) and passes the input through undelayed, reporting no latency, until it is
@@ -146,6 +146,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int)
     lookAheadBuffer.clear();
     ringWriteIndex = 0;
     ringFill = 0;
+    prepareInputRecord (maximumExpectedSamplesPerBlock);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -321,6 +322,7 @@ void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer
     stopAllVoices();
     pending.active = false;
     auditionRequested.store (false, std::memory_order_relaxed);
+    recordInput (buffer.getArrayOfReadPointers(), std::min (numInputs, buffer.getNumChannels()), numSamples, false);
 
     if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
@@ -332,12 +334,12 @@ void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer
 
 namespace
 {
-/** Counts a block's entry and exit; declared first, so the block's copy of the set goes before the exit. */
+/** Counts a block's entry and exit; declared first, so the exit comes after the block's last use of its set. */
 struct BlockEpochScope
 {
     explicit BlockEpochScope (std::atomic<std::uint64_t>& e) :
-        epoch (e) { epoch.fetch_add (1); }
-    ~BlockEpochScope() { epoch.fetch_add (1); }
+        epoch (e) { epoch.fetch_add (1, std::memory_order_seq_cst); }
+    ~BlockEpochScope() { epoch.fetch_add (1, std::memory_order_seq_cst); }
 
     std::atomic<std::uint64_t>& epoch;
 };
@@ -370,10 +372,11 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
-    // Held until the block ends: the loading thread never frees a set a block may still hold.
-    const auto set = std::atomic_load (&layerSet);
+    // Valid until the block ends: a publisher frees a replaced set only once the block count has
+    // moved past this block (sequentially consistent, as the publisher's store and count read).
+    const auto* set = playingSet.load (std::memory_order_seq_cst);
     const auto raw = readParameters();
-    BlockContext context { set.get(), set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
+    BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
         stopAllVoices();
@@ -590,6 +593,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
     float* outR = numOutputs > 1 ? buffer.getWritePointer (1) : nullptr;
 
     const bool zeroInput = numSamples > 0 && allPositiveZero (in, numInputs, numSamples);
+    recordInput (in, numInputs, numSamples, zeroInput);
     const bool restContinues = zeroInput && canContinueRest (context, numInputs);
 
     if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& entries, bool untagged,
                                                 const std::array<float, onsetPreviewPoints>& preview)
@@ -43,9 +44,11 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
 
     resetRoundRobin();
     auditionRequested.store (false, std::memory_order_release);
-    auto previous = std::atomic_load (&layerSet);
-    std::atomic_store (&layerSet, std::move (set));
-    const auto epochAtStore = blockEpoch.load();
+    auto previous = std::exchange (layerSet, std::move (set));
+    // Sequentially consistent, like the block's entry count and its read of the set: either the
+    // block's read sees the new set, or the count read next sees the block that may hold the old.
+    playingSet.store (layerSet.get(), std::memory_order_seq_cst);
+    const auto epochAtStore = blockEpoch.load (std::memory_order_seq_cst);
 
     if (! loadedFiles.isEmpty())
     {
@@ -100,7 +103,7 @@ void NewProjectAudioProcessor::retireLayerSet (std::shared_ptr<LayerSet> previou
 
 NewProjectAudioProcessor::LayerInfo NewProjectAudioProcessor::getLayerInfo() const
 {
-    const auto set = std::atomic_load (&layerSet);
+    const auto set = getLayerSet();
     LayerInfo info;
 
     if (set == nullptr)
@@ -119,7 +122,9 @@ NewProjectAudioProcessor::LayerInfo NewProjectAudioProcessor::getLayerInfo() con
 
 std::shared_ptr<const NewProjectAudioProcessor::LayerSet> NewProjectAudioProcessor::getLayerSet() const
 {
-    return std::atomic_load (&layerSet);
+    // A copy of the owner's reference: the set outlives a publication that retires it meanwhile.
+    const std::lock_guard<std::mutex> lock (fileStateMutex);
+    return layerSet;
 }
 
 juce::String NewProjectAudioProcessor::getSampleStatusText() const

@@ -51,6 +51,9 @@ public:
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
+    using juce::AudioProcessor::processBlockBypassed;
+    /** The host's bypass: the input delayed by the latency, with the engine running unheard. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -307,6 +310,11 @@ private:
     void resetDetectorState();
     void clearHitMemory();
 
+    // The host's bypass (HostBypass.cpp)
+    void prepareInputRecord (int maximumBlockSamples);
+    void recordInput (const float* const* in, int numInputs, int numSamples, bool silent) noexcept;
+    void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
@@ -354,7 +362,7 @@ private:
     void updateOnsetPreview (const std::array<float, onsetPreviewPoints>&);
     void buildAndPublish (std::vector<LoadedSampleEntry>&, bool untagged, const std::array<float, onsetPreviewPoints>& preview);
     void retireLayerSet (std::shared_ptr<LayerSet> previous, std::uint64_t epochAtStore);
-    bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load() != epoch; }
+    bool blocksMovedOnSince (std::uint64_t epoch) const noexcept { return (epoch & 1) == 0 || blockEpoch.load (std::memory_order_seq_cst) != epoch; }
 
     // Saved state (SavedState.cpp)
     void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
@@ -387,6 +395,14 @@ private:
     corvane::Biquad detectionFilters[2];
     corvane::Biquad inputHighPass[2];
     corvane::Biquad inputLowPass[2];
+
+    // Every block's input, newest last, for the host's bypass: the latency and one block long.
+    // Channels beyond the input count are not written; silent counts the newest samples written
+    // as silence, which a silent block need not write again.
+    juce::AudioBuffer<float> inputRecord;
+    int inputRecordWrite = 0;
+    int inputRecordSilent = 0;
+    int inputRecordChannels = 0;
 
     DetectorState detector;
     RestTracker rest;
@@ -421,11 +437,15 @@ private:
     std::atomic<float> inputLevel { 0.0f };
     std::atomic<float> outputLevel { 0.0f };
 
+    // The published set, owned here (guarded by fileStateMutex), and the same set as the audio
+    // thread reads it: a plain pointer, because atomic operations on a std::shared_ptr take a
+    // mutex in the standard library.
     std::shared_ptr<LayerSet> layerSet;
+    std::atomic<const LayerSet*> playingSet { nullptr };
 
     // Counted up on entering and on leaving processBlock: odd while a block runs. A publisher keeps
-    // the set it replaced until no block can still hold it, so the audio thread never drops the
-    // last reference to a set (freeing one can release hundreds of megabytes).
+    // the set it replaced until no block can still hold it, so the audio thread never holds a set
+    // that is gone and never frees one (that can release hundreds of megabytes).
     std::atomic<std::uint64_t> blockEpoch { 0 };
     // Replaced sets whose block had not ended when their publisher stopped waiting, each with the
     // count read after its replacement; released by a later publication or with the processor.
@@ -436,7 +456,8 @@ private:
     std::int64_t lastTimeInSamples = -1;
     bool lastTimeValid = false;
 
-    // Guards loadedFiles and lastDirectory, and serialises publications; never taken by the audio thread.
+    // Guards loadedFiles, lastDirectory, layerSet and retiredSets, and serialises publications;
+    // never taken by the audio thread.
     mutable std::mutex fileStateMutex;
     juce::Array<juce::File> loadedFiles;
     juce::File lastDirectory;
@@ -461,6 +482,17 @@ private:
     corvane::DetectorEnvelopes chunkEnvelopes[chunkSamples] {};
     float chunkTransientEnvelope[chunkSamples] {};
     float chunkTransientSlope[chunkSamples] {};
+
+    // Every atomic the audio thread touches works without a lock on this platform.
+    static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
+    static_assert (decltype (HistorySlot::level)::is_always_lock_free);
+    static_assert (decltype (historyWriteIndex)::is_always_lock_free);
+    static_assert (decltype (roundRobinCounter)::value_type::is_always_lock_free);
+    static_assert (decltype (samplesSinceTrigger)::is_always_lock_free);
+    static_assert (decltype (auditionRequested)::is_always_lock_free);
+    static_assert (decltype (inputLevel)::is_always_lock_free);
+    static_assert (decltype (playingSet)::is_always_lock_free);
+    static_assert (decltype (blockEpoch)::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewProjectAudioProcessor)
 };

@@ -4,6 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using corvane::hosttest::openSession;
 
@@ -54,6 +57,41 @@ juce::AudioBuffer<float> probeSignal (int channels, int length, int ringLength)
 int latencyFor (double rate)
 {
     return (int) std::lrint (rate * 0.01);
+}
+
+/** The host's bypass cases: mono and stereo input at two rates, with blocks shorter and longer
+    than the latency and not dividing it. */
+const RunCase hostBypassCases[] = { { 44100.0, 1, 512 }, { 44100.0, 2, 100 }, { 96000.0, 1, 1024 }, { 96000.0, 2, 333 } };
+
+/** The input, ringLength samples late (silence before), on output channel ch: a mono input on both. */
+float delayedInput (const juce::AudioBuffer<float>& input, int ch, int i, int ringLength)
+{
+    return i < ringLength ? 0.0f : input.getSample (juce::jmin (ch, input.getNumChannels() - 1), i - ringLength);
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+/** Counts the output samples in [from, to) whose bits differ from expected (ch, i); reports the first few. */
+template <typename Expected>
+int mismatchesIn (const juce::AudioBuffer<float>& output, int from, int to, Expected&& expected)
+{
+    int mismatches = 0;
+
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float e = expected (ch, i);
+
+            if (! sameBits (output.getSample (ch, i), e) && mismatches++ < 5)
+                ADD_FAILURE() << "channel " << ch << " sample " << i << ": " << output.getSample (ch, i) << " expected " << e;
+        }
+    }
+
+    return mismatches;
 }
 } // namespace
 
@@ -187,4 +225,107 @@ TEST (VST3Audio, DenseSteadyTrackKeepsTheOutputWithinWhatOneHitCanProduce)
     EXPECT_LT (peak, juce::Decibels::decibelsToGain (12.0f));
     EXPECT_GT (early, 0.1f);
     EXPECT_NEAR (late / early, 1.0f, 0.1f) << early << " then " << late;
+}
+
+TEST (VST3Audio, HostBypassPlaysTheInputDelayedByTheLatencyBitForBitOnBothChannels)
+{
+    for (const auto& c : hostBypassCases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.inputs) + " in, block " + juce::String (c.blockSize));
+        auto session = openSession (c.inputs, c.rate, c.blockSize);
+        ASSERT_NE (session, nullptr);
+
+        const auto ringLength = latencyFor (c.rate);
+        ASSERT_EQ (session->instance().getLatencySamples(), ringLength);
+
+        // The wrapper's bypass, which hosts' bypass buttons drive; the program's own stays off.
+        auto* hostBypass = session->instance().getBypassParameter();
+        ASSERT_NE (hostBypass, nullptr);
+        hostBypass->setValue (1.0f);
+        session->playHead().playing = true;
+
+        // Values the engine's arithmetic would change: -0, a denormal, a NaN, beyond full scale.
+        auto input = probeSignal (c.inputs, 5 * ringLength + 77, ringLength);
+        input.setSample (0, ringLength + 3, -0.0f);
+        input.setSample (0, ringLength + 4, 1.0e-40f);
+        input.setSample (c.inputs - 1, 2 * ringLength + 5, std::numeric_limits<float>::quiet_NaN());
+        input.setSample (c.inputs - 1, 3 * ringLength + 6, 7.5f);
+
+        const auto output = session->process (input);
+        ASSERT_EQ (output.getNumChannels(), 2);
+        EXPECT_EQ (mismatchesIn (output, 0, output.getNumSamples(),
+                                 [&] (int ch, int i) { return delayedInput (input, ch, i, ringLength); }),
+                   0);
+        EXPECT_EQ (session->instance().getLatencySamples(), ringLength);
+    }
+}
+
+// Switching the host's bypass never moves the time line: bypassed blocks play the input as late as
+// the latency (the input of the blocks before was recorded while they were processed), and the
+// engine keeps running unheard, so the blocks after are those of a run never bypassed, bit for bit.
+TEST (VST3Audio, SwitchingTheHostBypassKeepsTheDryTimeline)
+{
+    for (const auto& c : hostBypassCases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.inputs) + " in, block " + juce::String (c.blockSize));
+        const auto ringLength = latencyFor (c.rate);
+        const int blocksPerLatency = ringLength / c.blockSize + 1;
+        const auto input = probeSignal (c.inputs, (8 * blocksPerLatency + 6) * c.blockSize, ringLength);
+
+        // On for longer than the latency, off, then on for a single block, and off to the end.
+        const int firstOn = 2 * blocksPerLatency + 1;
+        const int firstOff = firstOn + 2 * blocksPerLatency + 1;
+        const std::vector<int> switches { firstOn, firstOff, firstOff + 1, firstOff + 2 };
+
+        // Mix at 0: only the dry path is heard. The transport starts at the first block.
+        const auto render = [&] (const std::vector<int>& switchBlocks) {
+            juce::AudioBuffer<float> output (2, input.getNumSamples());
+            auto session = openSession (c.inputs, c.rate, c.blockSize);
+
+            if (session == nullptr || ! session->setParameter ("Mix", 0.0f) || session->instance().getBypassParameter() == nullptr)
+            {
+                ADD_FAILURE() << "no session";
+                return output;
+            }
+
+            session->playHead().playing = true;
+            bool bypassed = false;
+            int start = 0;
+
+            for (size_t k = 0; k <= switchBlocks.size(); ++k)
+            {
+                const int end = k < switchBlocks.size() ? switchBlocks[k] * c.blockSize : input.getNumSamples();
+                juce::AudioBuffer<float> segment (c.inputs, end - start);
+
+                for (int ch = 0; ch < c.inputs; ++ch)
+                    segment.copyFrom (ch, 0, input, ch, start, end - start);
+
+                session->instance().getBypassParameter()->setValue (bypassed ? 1.0f : 0.0f);
+                const auto out = session->process (segment);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, start, out, ch, 0, end - start);
+
+                bypassed = ! bypassed;
+                start = end;
+            }
+
+            return output;
+        };
+
+        const auto neverBypassed = render ({});
+        const auto switched = render (switches);
+
+        for (size_t k = 0; k <= switches.size(); ++k)
+        {
+            const int from = k == 0 ? 0 : switches[k - 1] * c.blockSize;
+            const int to = k < switches.size() ? switches[k] * c.blockSize : input.getNumSamples();
+            SCOPED_TRACE ("samples " + juce::String (from) + " to " + juce::String (to));
+
+            if (k % 2 == 1)
+                EXPECT_EQ (mismatchesIn (switched, from, to, [&] (int ch, int i) { return delayedInput (input, ch, i, ringLength); }), 0);
+            else
+                EXPECT_EQ (mismatchesIn (switched, from, to, [&] (int ch, int i) { return neverBypassed.getSample (ch, i); }), 0);
+        }
+    }
 }

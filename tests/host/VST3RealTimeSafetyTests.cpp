@@ -1,8 +1,10 @@
-// The audio thread's promise, checked where hosts hold it: heap allocations and frees on the
-// processing thread inside the plug-in's IAudioProcessor::process, counted by this binary's
-// replaced allocator (tests/support/AllocationGuard.cpp), while a DAW's other work goes on.
+// The audio thread's promise, checked where hosts hold it: heap allocations and frees, and mutex
+// locks, on the processing thread inside the plug-in's IAudioProcessor::process, counted by this
+// binary's replaced allocator and pthread_mutex_lock (tests/support/), while a DAW's other work
+// goes on.
 #include "AllocationGuard.h"
 #include "HostTestSupport.h"
+#include "MutexLockCounter.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -12,11 +14,13 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 using corvane::hosttest::openSession;
 using corvane::test::AllocationGuard;
+using corvane::test::MutexLockCounter;
 namespace Vst = Steinberg::Vst;
 
 namespace
@@ -117,7 +121,7 @@ public:
 };
 
 /** Calls the plug-in's process directly, as a DAW's audio thread does: its own buffers, transport
-    and parameter queue, and the allocation counter armed around the call only. */
+    and parameter queue, and the allocation and lock counters armed around the call only. */
 class AudioThreadDriver
 {
 public:
@@ -172,9 +176,11 @@ public:
         if (measure)
         {
             AllocationGuard guard;
+            MutexLockCounter lockCounter;
             processor.process (data);
             allocations += guard.count();
             frees += guard.frees();
+            locks += lockCounter.count();
             ++measuredBlocks;
         }
         else
@@ -201,6 +207,7 @@ public:
 
     std::size_t allocations = 0;
     std::size_t frees = 0;
+    std::size_t locks = 0;
     int measuredBlocks = 0;
     float outputPeak = 0.0f;
 
@@ -259,31 +266,89 @@ Vst::ParamID paramIdOf (corvane::host::HostSession& session, const juce::String&
     auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (session.findParameter (name));
     return hosted != nullptr ? (Vst::ParamID) hosted->getParameterID().getLargeIntValue() : Vst::kNoParamId;
 }
+
+/** The wrapper's bypass parameter, which hosts' bypass buttons drive (the program's own is "Bypass"). */
+Vst::ParamID hostBypassIdOf (corvane::host::HostSession& session)
+{
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (session.instance().getBypassParameter());
+    return hosted != nullptr ? (Vst::ParamID) hosted->getParameterID().getLargeIntValue() : Vst::kNoParamId;
+}
+
+/** Two kits in a temporary folder: four velocity layers of two round-robin samples, and three
+    untagged samples. */
+struct TwoKits
+{
+    TwoKits()
+    {
+        for (int layer = 1; layer <= 4; ++layer)
+            for (int rr = 1; rr <= 2; ++rr)
+                kits[0].add (folder.getChildFile ("kit_v" + juce::String (layer) + "_rr" + juce::String (rr) + ".wav"));
+
+        for (int i = 0; i < 3; ++i)
+            kits[1].add (folder.getChildFile ("tom" + juce::String (i) + ".wav"));
+
+        written = folder.createDirectory().wasOk();
+
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < kits[k].size(); ++i)
+                written = written && corvane::host::writeWav (kits[k][i], longSample (0.2f + 0.1f * (float) i, 10 * k + i), rate, 24);
+    }
+
+    ~TwoKits() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile ("corvane-rt");
+    juce::Array<juce::File> kits[2];
+    bool written = false;
+};
+
+/** Plays the hit train on an audio thread of its own as a DAW does (blocks from warmUpBlocks on
+    are measured; a transport stop and restart from zero now and then), while this (the message)
+    thread restores states listing the kits: the first fills every voice, the others replace it
+    again and again, each after blocksPerRestore blocks. beforeBlock runs ahead of each block. */
+void playWhileSampleSetsChange (corvane::host::HostSession& session, AudioThreadDriver& driver, const TwoKits& kits,
+                                int restores, int blocksPerRestore, const std::function<void (int block)>& beforeBlock)
+{
+    const auto signal = hitTrain();
+    const int signalBlocks = signal.getNumSamples() / blockSize;
+    const juce::MemoryBlock states[2] = { stateListing (session, kits.kits[0]), stateListing (session, kits.kits[1]) };
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&] {
+                           for (int b = 0; ! stop.load(); ++b)
+                           {
+                               beforeBlock (b);
+                               const bool playing = b % 150 != 149;
+                               driver.run (signal, (b % signalBlocks) * blockSize, playing, b >= warmUpBlocks);
+                               blocksDone.store (b + 1);
+                           } });
+
+    const auto waitForBlocks = [&] (int count) {
+        while (blocksDone.load() < count)
+            std::this_thread::yield();
+    };
+
+    // Blocks without samples first.
+    waitForBlocks (warmUpBlocks + 100);
+    session.setComponentState (states[0]);
+    waitForBlocks (blocksDone.load() + 300);
+
+    for (int restore = 1; restore <= restores; ++restore)
+    {
+        session.setComponentState (states[restore % 2]);
+        waitForBlocks (blocksDone.load() + blocksPerRestore);
+    }
+
+    stop.store (true);
+    audio.join();
+}
 } // namespace
 
 TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportAndSampleSetsChange)
 {
     corvane::host::initialiseHostFramework();
-    auto folder = juce::File::createTempFile ("corvane-rt");
-    ASSERT_TRUE (folder.createDirectory());
-    const juce::ScopeGuard cleanUp { [&] { folder.deleteRecursively(); } };
-
-    // Two kits: four velocity layers of two round-robin samples, and three untagged samples.
-    juce::Array<juce::File> kits[2];
-
-    for (int layer = 1; layer <= 4; ++layer)
-        for (int rr = 1; rr <= 2; ++rr)
-            kits[0].add (folder.getChildFile ("kit_v" + juce::String (layer) + "_rr" + juce::String (rr) + ".wav"));
-
-    for (int i = 0; i < 3; ++i)
-        kits[1].add (folder.getChildFile ("tom" + juce::String (i) + ".wav"));
-
-    for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < kits[k].size(); ++i)
-            ASSERT_TRUE (corvane::host::writeWav (kits[k][i], longSample (0.2f + 0.1f * (float) i, 10 * k + i), rate, 24));
-
-    const auto signal = hitTrain();
-    const int signalBlocks = signal.getNumSamples() / blockSize;
+    const TwoKits kits;
+    ASSERT_TRUE (kits.written);
 
     for (const int inputs : { 1, 2 })
     {
@@ -320,47 +385,19 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
             ASSERT_NE (moves.back().id, Vst::kNoParamId) << name;
         }
 
-        const juce::MemoryBlock states[2] = { stateListing (*session, kits[0]), stateListing (*session, kits[1]) };
+        // The host's bypass on and off: bypassed blocks run the engine too, and play its record.
+        moves.push_back ({ hostBypassIdOf (*session), { 1.0, 0.0, 1.0 } });
+        ASSERT_NE (moves.back().id, Vst::kNoParamId);
 
         AudioThreadDriver driver (*processor, inputs);
-        std::atomic<int> blocksDone { 0 };
-        std::atomic<bool> stop { false };
 
-        std::thread audio ([&] {
-                               for (int b = 0; ! stop.load(); ++b)
-                               {
-                                   // Parameter changes from the first block: the wrapper's first one on a
-                                   // thread touches its thread_local, which the system's loader allocates
-                                   // then, once per thread (the plug-in is a loaded library).
-                                   const bool measuring = b >= warmUpBlocks;
-                                   const auto& move = moves[(size_t) b % moves.size()];
-                                   driver.changeParameter (move.id, move.values[(size_t) (b / (int) moves.size()) % 3]);
-
-                                   // A transport stop and restart from zero now and then.
-                                   const bool playing = b % 150 != 149;
-                                   driver.run (signal, (b % signalBlocks) * blockSize, playing, measuring);
-                                   blocksDone.store (b + 1);
-                               } });
-
-        const auto waitForBlocks = [&] (int count) {
-            while (blocksDone.load() < count)
-                std::this_thread::yield();
-        };
-
-        // Blocks without samples first; then sample sets restored on this (the message) thread
-        // while blocks run: the first fills every voice, the others replace it again and again.
-        waitForBlocks (warmUpBlocks + 100);
-        session->setComponentState (states[0]);
-        waitForBlocks (blocksDone.load() + 300);
-
-        for (int restore = 1; restore <= 8; ++restore)
-        {
-            session->setComponentState (states[restore % 2]);
-            waitForBlocks (blocksDone.load() + 40);
-        }
-
-        stop.store (true);
-        audio.join();
+        // Parameter changes from the first block: the wrapper's first one on a thread touches its
+        // thread_local, which the system's loader allocates then, once per thread (the plug-in is
+        // a loaded library).
+        playWhileSampleSetsChange (*session, driver, kits, 8, 40, [&] (int b) {
+            const auto& move = moves[(size_t) b % moves.size()];
+            driver.changeParameter (move.id, move.values[(size_t) (b / (int) moves.size()) % 3]);
+        });
 
         EXPECT_GT (driver.measuredBlocks, 700);
         EXPECT_EQ (driver.allocations, 0u) << "over " << driver.measuredBlocks << " blocks";
@@ -371,6 +408,50 @@ TEST (VST3RealTimeSafety, ProcessNeverAllocatesNorFreesWhileParametersTransportA
         auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (*session));
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("selectedSampleFiles").upToFirstOccurrenceOf ("\n", false, false),
-                   kits[0].getFirst().getFullPathName());
+                   kits.kits[0].getFirst().getFullPathName());
+    }
+}
+
+// A mutex on the audio thread makes it wait whenever a lower-priority thread holding it is
+// descheduled. The wrapper's own callback lock (one per process call, which nothing else in the
+// plug-in takes) is the only one allowed, with the host's bypass off and on. Parameter changes stay
+// out of these blocks: the framework notifies a changed parameter's listeners under locks of its own.
+TEST (VST3RealTimeSafety, ProcessTakesNoLockButTheWrappersWhileSampleSetsChangeAndTheWindowReadsThem)
+{
+    if (! MutexLockCounter::available)
+        GTEST_SKIP() << "the sanitizer intercepts pthread_mutex_lock";
+
+    corvane::host::initialiseHostFramework();
+    const TwoKits kits;
+    ASSERT_TRUE (kits.written);
+
+    for (const auto& [inputs, hostBypassed] : { std::pair { 1, false }, { 2, false }, { 1, true }, { 2, true } })
+    {
+        SCOPED_TRACE (juce::String (inputs) + " in" + (hostBypassed ? ", bypassed by the host" : ""));
+        auto session = openSession (inputs, rate, blockSize);
+        ASSERT_NE (session, nullptr);
+
+        auto* processor = corvane::host::audioProcessorOf (session->instance());
+        ASSERT_NE (processor, nullptr);
+        const auto hostBypass = hostBypassIdOf (*session);
+        ASSERT_NE (hostBypass, Vst::kNoParamId);
+
+        // The open window reads the sample set on every tick of its timer, on the plug-in's
+        // message thread.
+        std::unique_ptr<juce::AudioProcessorEditor> window (session->instance().createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+
+        AudioThreadDriver driver (*processor, inputs);
+        // Switched during the warm-up: the framework's notice of a parameter change takes locks.
+        playWhileSampleSetsChange (*session, driver, kits, 40, 100, [&] (int b) {
+            if (b == 0 && hostBypassed)
+                driver.changeParameter (hostBypass, 1.0);
+        });
+        window.reset();
+
+        EXPECT_GT (driver.measuredBlocks, 4000);
+        EXPECT_EQ (driver.locks, (std::size_t) driver.measuredBlocks) << "over " << driver.measuredBlocks << " blocks";
+        EXPECT_EQ (driver.allocations, 0u);
+        EXPECT_GT (driver.outputPeak, 0.05f);
     }
 }
