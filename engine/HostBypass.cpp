@@ -85,6 +85,14 @@ void NewProjectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     const int numInputs = std::min (std::clamp (getTotalNumInputChannels(), 1, 2), channels);
     const int numOutputs = std::min (getTotalNumOutputChannels(), channels);
 
+    // At a rate the engine refuses it reports no latency and passes the input through as it is:
+    // the host's bypass then sounds the same.
+    if (sampleRateRefused)
+    {
+        processBlock (buffer, midi);
+        return;
+    }
+
     if (channels < 1 || piece < 1)
     {
         processBlock (buffer, midi);

@@ -1,6 +1,7 @@
 // Values no sane host sends, sent the way a host written against the VST3 interfaces alone can:
 // parameter values and sample rates that are not numbers, infinite or absurd.
 #include "HostTestSupport.h"
+#include "StaticObject.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/base/ipluginbase.h>
@@ -28,26 +29,7 @@ namespace
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-/** Host-owned objects handed to the plug-in live as long as the test: reference counts are moot. */
-template <typename Interface>
-class StaticObject : public Interface
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** object) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (requested, Interface::iid) || Steinberg::FUnknownPrivate::iidEqual (requested, Steinberg::FUnknown::iid))
-        {
-            *object = this;
-            return Steinberg::kResultOk;
-        }
-
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-};
+using corvane::hosttest::StaticObject;
 
 /** One value for one parameter at the start of the block. */
 class OnePointQueue : public StaticObject<Vst::IParamValueQueue>
@@ -154,6 +136,20 @@ public:
     bool ok() const { return connected && ! parameterIds().empty(); }
     Vst::IEditController& operator*() { return *controller; }
     Vst::IEditController* operator->() { return controller; }
+
+    /** The wrapper's bypass parameter, the one hosts' bypass buttons drive. */
+    Vst::ParamID bypassId() const
+    {
+        for (Steinberg::int32 i = 0; controller != nullptr && i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+                return info.id;
+        }
+
+        return Vst::kNoParamId;
+    }
 
     /** The instance's parameters, the wrapper's own program parameter aside. */
     std::vector<Vst::ParamID> parameterIds() const
@@ -356,6 +352,25 @@ TEST (VST3HostileValues, ARateTheEngineCannotRunAtPassesTheInputThroughAndSizesN
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < output.getNumSamples(); ++i)
                 ASSERT_EQ (output.getSample (ch, i), input[(size_t) i]) << "channel " << ch << ", sample " << i;
+
+        // The host's bypass reports no latency either, so it passes the input through the same way.
+        Controller controller (*session);
+        ASSERT_TRUE (controller.ok());
+        ParameterChanges bypassOn;
+        bypassOn.queues.emplace_back();
+        bypassOn.queues.back().id = controller.bypassId();
+        bypassOn.queues.back().value = 1.0;
+        const auto bypassed = processDirectly (*processor, input, 512, &bypassOn);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < bypassed.getNumSamples(); ++i)
+                ASSERT_EQ (bypassed.getSample (ch, i), input[(size_t) i]) << "bypassed, channel " << ch << ", sample " << i;
+
+        ParameterChanges bypassOff;
+        bypassOff.queues.emplace_back();
+        bypassOff.queues.back().id = controller.bypassId();
+        bypassOff.queues.back().value = 0.0;
+        processDirectly (*processor, std::vector<float> (512, 0.0f), 512, &bypassOff);
 
         // A supported rate afterwards: the engine runs as before, the listed sample triggered.
         setUpAt (*processor, 48000.0, 512);

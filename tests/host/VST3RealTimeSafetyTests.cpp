@@ -5,6 +5,7 @@
 #include "AllocationGuard.h"
 #include "HostTestSupport.h"
 #include "MutexLockCounter.h"
+#include "StaticObject.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -29,26 +30,7 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int warmUpBlocks = 64;
 
-/** Host-owned objects handed to the plug-in live as long as the test: reference counts are moot. */
-template <typename Interface>
-class StaticObject : public Interface
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID requested, void** object) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (requested, Interface::iid) || Steinberg::FUnknownPrivate::iidEqual (requested, Steinberg::FUnknown::iid))
-        {
-            *object = this;
-            return Steinberg::kResultOk;
-        }
-
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-};
+using corvane::hosttest::StaticObject;
 
 /** One parameter's points for a block, in fixed storage. */
 class ParamQueue : public StaticObject<Vst::IParamValueQueue>
