@@ -24,6 +24,8 @@ fi
 cmake --build build-fuzz --target "${fuzzers[@]}" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1"
+# A leak inside a system codec library that no caller can free (the file says which).
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p build-fuzz/findings build-fuzz/logs
 

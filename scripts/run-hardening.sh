@@ -35,6 +35,8 @@ logs="build-logs"
 mkdir -p "$logs"
 
 export ASAN_OPTIONS="detect_leaks=1"
+# A leak inside a system codec library that no caller can free (the file says which).
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
