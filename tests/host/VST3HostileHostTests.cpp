@@ -3,6 +3,7 @@
 // component states whose wrapper trailer is forged.
 #include "AllocationGuard.h"
 #include "HostTestSupport.h"
+#include "SameAudio.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -126,17 +127,6 @@ juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce:
     return corvane::host::encodePluginState (*xml);
 }
 
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
 } // namespace
 
 TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSizeBlocksWould)
@@ -204,7 +194,7 @@ TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSize
         const auto expected = render (preparedBlock, 0);
         const auto output = render (c.blockLength, c.shrunkMaximum);
         ASSERT_EQ (output.getNumSamples(), track.getNumSamples());
-        EXPECT_TRUE (sameBits (output, expected));
+        EXPECT_TRUE (corvane::test::sameAudio (output, expected));
         EXPECT_EQ (allocations, 0u) << "in the process calls";
 
         if (c.inputChannels > 0)

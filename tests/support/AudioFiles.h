@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SameAudio.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace corvane::test
@@ -45,6 +47,4 @@ juce::AudioBuffer<float> drumSampleBuffer (int channels, int frames, float peak,
 /** Writes a WAV of a constant value; returns the file. */
 juce::File writeConstantWav (const TempFolder& folder, const juce::String& name, float value,
                              int frames = 256, double sampleRate = 48000.0, int channels = 1);
-/** Same channel count, length and samples, bit for bit. */
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace corvane::test
