@@ -4,6 +4,10 @@
 #
 #   scripts/fuzz-explore.sh [seconds per target, default 600] [target ...]
 #
+# The time-out per input is CI's (60 s): a sample file whose header claims a long length at a tiny
+# rate is decoded and resampled up to the per-file cap (2^27 values), which takes seconds under the
+# sanitizers and more on a loaded machine, bounded all the same.
+#
 # A finding lands in build-fuzz/findings/<target>-crash-* (or leak-, timeout-, oom-). Replay it
 # with build-fuzz/tests/fuzz/<target> <file>, fix the fault, then commit the input to
 # tests/fuzz/corpus/<target>/ under a name that says what it found (crash-..., hang-...), so CI
@@ -33,7 +37,7 @@ pids=()
 for f in "${fuzzers[@]}"; do
     work="build-fuzz/corpus-explore/$f"
     mkdir -p "$work"
-    ( build-fuzz/tests/fuzz/"$f" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+    ( build-fuzz/tests/fuzz/"$f" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
           -artifact_prefix="build-fuzz/findings/$f-" "$work" "tests/fuzz/corpus/$f" \
           > "build-fuzz/logs/$f.log" 2>&1 ) &
     pids+=("$!")
