@@ -1,6 +1,7 @@
 // Renders fixed drum fixtures through the whole engine and compares every output bit with a
 // stored reference (one hash per 4096-sample chunk), so that speed work can never change the
-// sound. With CORVANE_WRITE_REFERENCE=1, or when a reference is missing, the test writes it.
+// sound. Only with CORVANE_WRITE_REFERENCE=1 does the test write the reference instead; a missing
+// reference fails, so that a lost file cannot pass as a freshly written one.
 
 #include "AudioFiles.h"
 #include "ProcessorHarness.h"
@@ -138,14 +139,15 @@ TEST_P (ReferenceRendering, OutputMatchesStoredReferenceBitForBit)
     EXPECT_GE (voicesStarted, 8);
 
     const auto reference = juce::File (CORVANE_REFERENCE_DIR).getChildFile (juce::String (scenario.name) + ".txt");
-    const bool write = std::getenv ("CORVANE_WRITE_REFERENCE") != nullptr || ! reference.existsAsFile();
-
-    if (write)
+    if (std::getenv ("CORVANE_WRITE_REFERENCE") != nullptr)
     {
         reference.getParentDirectory().createDirectory();
         ASSERT_TRUE (reference.replaceWithText (hashes.joinIntoString ("\n") + "\n"));
         GTEST_SKIP() << "reference written: " << reference.getFullPathName();
     }
+
+    ASSERT_TRUE (reference.existsAsFile()) << reference.getFullPathName()
+                                           << " is missing; CORVANE_WRITE_REFERENCE=1 writes it";
 
     juce::StringArray expected;
     expected.addLines (reference.loadFileAsString().trim());
