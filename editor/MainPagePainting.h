@@ -63,16 +63,6 @@ inline juce::Colour gridColumnColour (int column, int litColumns, float curve) n
     return palette::gold.interpolatedWith (palette::gridLastColumn, t);
 }
 
-inline juce::String rrModeText (int index)
-{
-    return index == 0 ? "CYCLE" : (index == 1 ? "RANDOM" : "NOREP");
-}
-
-inline juce::String rrResetText (int index)
-{
-    return index == 0 ? "OFF" : (index == 1 ? "HOST" : "TIMEOUT");
-}
-
 inline juce::String phaseText (float rawPhaseInvert)
 {
     return rawPhaseInvert > 0.5f ? "ON" : "OFF";

@@ -1,11 +1,14 @@
 #include "SettingsPanel.h"
 #include "MainPagePainting.h"
 #include "Palette.h"
+#include "ParameterTable.h"
 
 namespace
 {
 namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
+using corvane::Parameter;
+using corvane::shortChoiceLabel;
 using mainPage::drawGlow;
 
 const juce::Colour& accent = palette::accent;
@@ -127,8 +130,8 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
         g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     };
 
-    drawOptionBox (boxes.rrMode, "RR MODE", mainPage::rrModeText (modeIndex), false);
-    drawOptionBox (boxes.rrReset, "RR RESET", mainPage::rrResetText (resetIndex), false);
+    drawOptionBox (boxes.rrMode, "RR MODE", shortChoiceLabel (Parameter::rrMode, modeIndex), false);
+    drawOptionBox (boxes.rrReset, "RR RESET", shortChoiceLabel (Parameter::rrReset, resetIndex), false);
     drawOptionBox (boxes.phase, "PHASE", mainPage::phaseText (phase), phase > 0.5f);
     drawFilterBox (boxes.hpf, "HPF", mainPage::hpfText (hpf), values.hpfNormalised);
     drawFilterBox (boxes.lpf, "LPF", mainPage::lpfText (lpf), values.lpfNormalised);

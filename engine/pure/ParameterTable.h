@@ -82,6 +82,7 @@ struct ParameterSpec
     juce::String (*toText) (float) = nullptr;                     // continuous only
     float (*fromText) (const juce::String&) = nullptr;            // continuous only
     std::array<const char*, 3> choices {};                        // choice only
+    std::array<const char*, 3> shortChoices {};                   // choice only: the window's labels, as many as choices
 };
 
 namespace detail::parameterTableNames
@@ -105,8 +106,8 @@ inline constexpr std::array<ParameterSpec, parameterCount> parameterTable = [] {
         { P::phaseInvert,   id::phaseInvert,   "Phase Invert",   K::toggle },
         { P::bypass,        id::bypass,        "Bypass",         K::toggle },
         { P::velocityCurve, id::velocityCurve, "Velocity Curve", K::continuous, -1.0f,   1.0f,     0.001f, 1.0f,  0.0f,     text::curveToText,        text::curveFromText },
-        { P::rrMode,        id::rrMode,        "RR Mode",        K::choice,     0.0f,    2.0f,     1.0f,   1.0f,  0.0f,     nullptr, nullptr, { "Cycle", "Random", "Random No-Repeat" } },
-        { P::rrReset,       id::rrReset,       "RR Reset",       K::choice,     0.0f,    2.0f,     1.0f,   1.0f,  1.0f,     nullptr, nullptr, { "Off", "Host Transport", "Threshold Timeout" } },
+        { P::rrMode,        id::rrMode,        "RR Mode",        K::choice,     0.0f,    2.0f,     1.0f,   1.0f,  0.0f,     nullptr, nullptr, { "Cycle", "Random", "Random No-Repeat" }, { "CYCLE", "RANDOM", "NOREP" } },
+        { P::rrReset,       id::rrReset,       "RR Reset",       K::choice,     0.0f,    2.0f,     1.0f,   1.0f,  1.0f,     nullptr, nullptr, { "Off", "Host Transport", "Threshold Timeout" }, { "OFF", "HOST", "TIMEOUT" } },
         { P::inputHPF,      id::inputHPF,      "Input HPF",      K::continuous, 20.0f,   2000.0f,  0.0f,   0.35f, 20.0f,    text::hertzToText,        text::hertzFromText },
         { P::inputLPF,      id::inputLPF,      "Input LPF",      K::continuous, 1000.0f, 20000.0f, 0.0f,   0.35f, 20000.0f, text::kilohertzToText,    text::kilohertzFromText },
     } };
@@ -116,6 +117,18 @@ inline constexpr std::array<ParameterSpec, parameterCount> parameterTable = [] {
 constexpr const ParameterSpec& specOf (Parameter p) noexcept
 {
     return parameterTable[(std::size_t) p];
+}
+
+/** A choice's short label in the window; an index past the last choice shows the last one. */
+constexpr const char* shortChoiceLabel (Parameter p, int index) noexcept
+{
+    const auto& labels = specOf (p).shortChoices;
+    int last = 0;
+
+    while (last + 1 < (int) labels.size() && labels[(std::size_t) last + 1] != nullptr)
+        ++last;
+
+    return labels[(std::size_t) limit (index, 0, last)];
 }
 
 /** A value held within the parameter's range (the range the framework itself holds it to). */
@@ -134,7 +147,18 @@ constexpr bool tableFollowsTheEnumOrder() noexcept
 
     return (int) Parameter::inputLPF == parameterCount - 1;
 }
+
+constexpr bool everyChoiceHasItsShortLabel() noexcept
+{
+    for (const auto& spec : parameterTable)
+        for (std::size_t i = 0; i < spec.choices.size(); ++i)
+            if ((spec.choices[i] != nullptr) != (spec.shortChoices[i] != nullptr))
+                return false;
+
+    return true;
+}
 } // namespace detail
 
 static_assert (detail::tableFollowsTheEnumOrder(), "parameterTable lists every Parameter once, in enum order");
+static_assert (detail::everyChoiceHasItsShortLabel(), "a choice's short labels pair up with its choices");
 } // namespace corvane

@@ -99,10 +99,10 @@ TEST (MainPagePainting, OptionAndFilterTexts)
     const std::pair<int, const char*> resets[] = { { 0, "OFF" }, { 1, "HOST" }, { 2, "TIMEOUT" }, { 7, "TIMEOUT" } };
 
     for (const auto& [index, text] : modes)
-        EXPECT_EQ (mp::rrModeText (index), text);
+        EXPECT_STREQ (corvane::shortChoiceLabel (corvane::Parameter::rrMode, index), text);
 
     for (const auto& [index, text] : resets)
-        EXPECT_EQ (mp::rrResetText (index), text);
+        EXPECT_STREQ (corvane::shortChoiceLabel (corvane::Parameter::rrReset, index), text);
 
     EXPECT_EQ (mp::phaseText (0.0f), "OFF");
     EXPECT_EQ (mp::phaseText (0.5f), "OFF");
