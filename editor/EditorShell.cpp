@@ -155,7 +155,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
 
     for (size_t i = 0; i < sliderAttachments.size(); ++i)
         sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            tree, knobColumns[i].parameterID, this->*knobColumns[i].knob);
+            tree, corvane::specOf (knobColumns[i].parameter).id, this->*knobColumns[i].knob);
 
     phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::ParameterID::phaseInvert, phaseButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, corvane::ParameterID::bypass, bypassButton);
@@ -245,7 +245,7 @@ void NewProjectAudioProcessorEditor::resized()
     };
 
     const int rowWidth = juce::jmax (W - 48, 0);
-    const int cw = rowWidth / 6;
+    const int cw = rowWidth / knobCount;
     juce::Rectangle<int> knobRow (24, H - 107, rowWidth, 107);
 
     for (const auto& column : knobColumns)

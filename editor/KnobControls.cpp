@@ -50,15 +50,6 @@ float buttonEmphasis (const juce::Button& button, bool highlighted, bool down)
 } // namespace
 
 //==============================================================================
-const std::array<NewProjectAudioProcessorEditor::KnobColumn, 6> NewProjectAudioProcessorEditor::knobColumns { {
-    { &NewProjectAudioProcessorEditor::detailKnob, &NewProjectAudioProcessorEditor::detailCaption, "DETAIL", corvane::ParameterID::detail },
-    { &NewProjectAudioProcessorEditor::sensitivityKnob, &NewProjectAudioProcessorEditor::sensitivityCaption, "DEPTH", corvane::ParameterID::sensitivity },
-    { &NewProjectAudioProcessorEditor::retriggerKnob, &NewProjectAudioProcessorEditor::retriggerCaption, "HOLD", corvane::ParameterID::retrigger },
-    { &NewProjectAudioProcessorEditor::levelingKnob, &NewProjectAudioProcessorEditor::levelingCaption, "LEVELING", corvane::ParameterID::leveling },
-    { &NewProjectAudioProcessorEditor::mixKnob, &NewProjectAudioProcessorEditor::mixCaption, "MIX", corvane::ParameterID::mix },
-    { &NewProjectAudioProcessorEditor::outputKnob, &NewProjectAudioProcessorEditor::outputCaption, "OUTPUT", corvane::ParameterID::output },
-} };
-
 NewProjectAudioProcessorEditor::AnimatedKnobSlider::~AnimatedKnobSlider() = default;
 
 void NewProjectAudioProcessorEditor::AnimatedKnobSlider::mouseDown (const juce::MouseEvent& e)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -144,16 +145,14 @@ private:
     void followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform);
     void followOnsetPreview (const ShownParameters& shown);
 
-    /** The six knobs, left to right, each with its caption and its parameter: the one list that
-        building, laying out, animating and closing the window all walk. */
+    /** One knob of the row, with its caption and its parameter (knobColumns, beside the knobs). */
     struct KnobColumn
     {
         AnimatedKnobSlider NewProjectAudioProcessorEditor::*knob;
         juce::Label NewProjectAudioProcessorEditor::*caption;
         const char* captionText;
-        const char* parameterID;
+        corvane::Parameter parameter;
     };
-    static const std::array<KnobColumn, 6> knobColumns;
 
     //==============================================================================
     // Mouse
@@ -223,6 +222,18 @@ private:
     AnimatedKnobSlider detailKnob, sensitivityKnob, retriggerKnob, levelingKnob, mixKnob, outputKnob;
     juce::Label detailCaption, sensitivityCaption, retriggerCaption, levelingCaption, mixCaption, outputCaption;
 
+    /** The knobs, left to right: the one list that building, laying out, animating and closing
+        the window walk; the row is as long as this list. */
+    static constexpr KnobColumn knobColumns[] = {
+        { &NewProjectAudioProcessorEditor::detailKnob, &NewProjectAudioProcessorEditor::detailCaption, "DETAIL", corvane::Parameter::detail },
+        { &NewProjectAudioProcessorEditor::sensitivityKnob, &NewProjectAudioProcessorEditor::sensitivityCaption, "DEPTH", corvane::Parameter::sensitivity },
+        { &NewProjectAudioProcessorEditor::retriggerKnob, &NewProjectAudioProcessorEditor::retriggerCaption, "HOLD", corvane::Parameter::retrigger },
+        { &NewProjectAudioProcessorEditor::levelingKnob, &NewProjectAudioProcessorEditor::levelingCaption, "LEVELING", corvane::Parameter::leveling },
+        { &NewProjectAudioProcessorEditor::mixKnob, &NewProjectAudioProcessorEditor::mixCaption, "MIX", corvane::Parameter::mix },
+        { &NewProjectAudioProcessorEditor::outputKnob, &NewProjectAudioProcessorEditor::outputCaption, "OUTPUT", corvane::Parameter::output },
+    };
+    static constexpr int knobCount = (int) std::size (knobColumns);
+
     juce::TextButton loadSampleButton { "Load Sample" };
     juce::TextButton bypassButton { "Bypass" };
     juce::TextButton phaseButton;
@@ -237,7 +248,7 @@ private:
     std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
 
     // Declared after the controls they bind, so they let go first.
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 6> sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> sliderAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, bypassAttachment;
 
     juce::Rectangle<int> detailViewBounds, gridBounds, velocityPanelBounds, settingsPanelBounds, rrModeBox, rrResetBox,
