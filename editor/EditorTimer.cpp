@@ -1,4 +1,3 @@
-#include "FloatBits.h"
 #include "LevelMeters.h"
 #include "MainPagePainting.h"
 #include "PluginEditor.h"
@@ -6,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 // Every per-tick rate is written for a 1/120 s tick, although the timer fires every 8 ms.
 namespace
 {
-using corvane::bitsOf;
+using corvane::Parameter;
 
 constexpr float hoverRateOn = 0.12f;
 constexpr float hoverRateOff = 0.06f;
@@ -21,6 +21,11 @@ constexpr float overlayRateClosing = 0.2f;
 constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
+
+// The parameters each region draws: a change of any of them repaints the region.
+constexpr std::initializer_list<Parameter> settingsPanelShows { Parameter::rrMode, Parameter::rrReset, Parameter::phaseInvert,
+                                                                Parameter::inputHPF, Parameter::inputLPF };
+constexpr std::initializer_list<Parameter> detectionDisplayShows { Parameter::detail, Parameter::sensitivity, Parameter::retrigger };
 
 /** Spreads index over count entries onto cells: the first on 0, the last on cells - 1. */
 int cellFor (int index, int count, int cells)
@@ -46,17 +51,19 @@ bool easeToward (float& value, float target, float rate)
 // repaints only what it changed.
 void NewProjectAudioProcessorEditor::timerCallback()
 {
-    stepMeters();
+    // The one read of the parameters this tick: what every step below decides on and what the
+    // paint that follows draws.
+    const auto shown = readShownParameters();
+    stepMeters (shown);
 
     const auto info = audioProcessor.getLayerInfo();
     const int drained = audioProcessor.readHitHistory (frameScratch, maxFramesPerTick);
     const bool ringWasUniform = detectionDisplay.isUniform();
     bool flashChanged = drainHitHistory (info, drained);
 
-    const auto shown = readShownParameters();
     followDetectionDisplay (shown, drained, ringWasUniform);
     followLayerCount (info);
-    followVelocityCurve();
+    followVelocityCurve (shown);
 
     // A flash lit this tick fades in the same tick, so it is first drawn at 0.95.
     if (layerGrid.decayFlashes())
@@ -75,10 +82,10 @@ void NewProjectAudioProcessorEditor::timerCallback()
     stepOverlayFades();
 }
 
-void NewProjectAudioProcessorEditor::stepMeters()
+void NewProjectAudioProcessorEditor::stepMeters (const ShownParameters& shown)
 {
     // Reading the levels starts the engine's next peak window, so a bypassed tick leaves it be.
-    const bool bypassed = corvane::ParameterReads::raw (parameterReads.bypass) > 0.5f;
+    const bool bypassed = shown.isOn (Parameter::bypass);
     float inLevel = 0.0f, outLevel = 0.0f;
 
     if (! bypassed)
@@ -117,7 +124,7 @@ void NewProjectAudioProcessorEditor::followDetectionDisplay (const ShownParamete
     // (silence, steadily) scroll without changing a pixel.
     const bool ringScrolledSame = ringWasUniform && detectionDisplay.isUniform();
 
-    if ((drained > 0 && ! ringScrolledSame) || shown.detection != shownParameters.detection
+    if ((drained > 0 && ! ringScrolledSame) || shown.differsIn (shownParameters, detectionDisplayShows)
         || shown.sampleRate != shownParameters.sampleRate)
         repaintClipped (detailViewBounds);
 }
@@ -132,9 +139,9 @@ void NewProjectAudioProcessorEditor::followLayerCount (LayerInfo info)
     }
 }
 
-void NewProjectAudioProcessorEditor::followVelocityCurve()
+void NewProjectAudioProcessorEditor::followVelocityCurve (const ShownParameters& shown)
 {
-    const float curve = juce::jlimit (-1.0f, 1.0f, corvane::ParameterReads::raw (parameterReads.velocityCurve));
+    const float curve = juce::jlimit (-1.0f, 1.0f, shown[Parameter::velocityCurve]);
 
     if (std::abs (curve - lastVelocityCurve) > animationThreshold)
     {
@@ -159,7 +166,7 @@ void NewProjectAudioProcessorEditor::followOnsetPreview (const ShownParameters& 
     }
 
     // The settings panel repaints when a value it shows moved, whoever moved it.
-    if (previewPointsChanged || shown.settings != shownParameters.settings)
+    if (previewPointsChanged || shown.differsIn (shownParameters, settingsPanelShows))
         repaintClipped (settingsPanelBounds);
 }
 
@@ -234,16 +241,7 @@ void NewProjectAudioProcessorEditor::showBrowserControlsAtFade()
 
 NewProjectAudioProcessorEditor::ShownParameters NewProjectAudioProcessorEditor::readShownParameters() const
 {
-    using corvane::ParameterReads;
-    const auto& reads = parameterReads;
-    ShownParameters shown;
-    shown.settings = { bitsOf (ParameterReads::raw (reads.rrMode)), bitsOf (ParameterReads::raw (reads.rrReset)),
-                       bitsOf (ParameterReads::raw (reads.phaseInvert)), bitsOf (ParameterReads::raw (reads.inputHPF)),
-                       bitsOf (ParameterReads::raw (reads.inputLPF)) };
-    shown.detection = { bitsOf (ParameterReads::raw (reads.detail)), bitsOf (ParameterReads::raw (reads.sensitivity)),
-                        bitsOf (ParameterReads::raw (reads.retrigger)) };
-    shown.sampleRate = audioProcessor.getSampleRate();
-    return shown;
+    return parameterReads.readAll (audioProcessor.getSampleRate());
 }
 
 //==============================================================================

@@ -8,7 +8,7 @@ namespace
 {
 namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
-using corvane::ParameterReads;
+using corvane::Parameter;
 
 using mainPage::drawGlow;
 } // namespace
@@ -74,7 +74,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
 // The painted parts, given what they show. Message thread (the editor's paint).
 float NewProjectAudioProcessorEditor::shownVelocityCurve() const
 {
-    return juce::jlimit (-1.0f, 1.0f, ParameterReads::raw (parameterReads.velocityCurve));
+    return juce::jlimit (-1.0f, 1.0f, shownParameters[Parameter::velocityCurve]);
 }
 
 void NewProjectAudioProcessorEditor::drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds)
@@ -89,15 +89,15 @@ void NewProjectAudioProcessorEditor::drawVelocityPanel (juce::Graphics& g, juce:
 
 void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    const auto& reads = parameterReads;
+    const auto& shown = shownParameters;
     corvane::SettingsPanel::Values values;
-    values.rrModeIndex = ParameterReads::choiceIndex (reads.rrModeChoice);
-    values.rrResetIndex = ParameterReads::choiceIndex (reads.rrResetChoice);
-    values.phaseInvert = ParameterReads::raw (reads.phaseInvert);
-    values.hpfHertz = ParameterReads::raw (reads.inputHPF);
-    values.lpfHertz = ParameterReads::raw (reads.inputLPF);
-    values.hpfNormalised = ParameterReads::normalised (reads.hpfParameter);
-    values.lpfNormalised = ParameterReads::normalised (reads.lpfParameter);
+    values.rrModeIndex = shown.choiceIndex (Parameter::rrMode);
+    values.rrResetIndex = shown.choiceIndex (Parameter::rrReset);
+    values.phaseInvert = shown[Parameter::phaseInvert];
+    values.hpfHertz = shown[Parameter::inputHPF];
+    values.lpfHertz = shown[Parameter::inputLPF];
+    values.hpfNormalised = shown.normalisedValue (Parameter::inputHPF);
+    values.lpfNormalised = shown.normalisedValue (Parameter::inputLPF);
     values.onsetPreview = onsetPreview;
     values.onsetPreviewCount = juce::jlimit (0, onsetPreviewPoints, onsetPreviewCount);
 
@@ -106,7 +106,8 @@ void NewProjectAudioProcessorEditor::drawSettingsPanel (juce::Graphics& g, juce:
 
 void NewProjectAudioProcessorEditor::drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
+    const auto& shown = shownParameters;
     detectionDisplay.paint (g, bounds,
-                            { ParameterReads::raw (parameterReads.detail), ParameterReads::raw (parameterReads.sensitivity),
-                              ParameterReads::raw (parameterReads.retrigger), audioProcessor.getSampleRate(), levellingAlpha });
+                            { shown[Parameter::detail], shown[Parameter::sensitivity], shown[Parameter::retrigger], shown.sampleRate,
+                              levellingAlpha });
 }

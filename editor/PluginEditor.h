@@ -13,7 +13,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -121,10 +120,10 @@ private:
     //==============================================================================
     // Timer: one tick is these steps, in this order
     void timerCallback() override;
-    void stepMeters();
+    void stepMeters (const corvane::ShownParameters& shown);
     bool drainHitHistory (LayerInfo info, int drained); // true when a voice lit a grid cell
     void followLayerCount (LayerInfo info);
-    void followVelocityCurve();
+    void followVelocityCurve (const corvane::ShownParameters& shown);
     void stepKnobAnimations();
     void stepOverlayFades();
     void showBrowserControlsAtFade();
@@ -132,15 +131,7 @@ private:
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
 
-    /** The parameter values the settings panel and the detection display draw, as bit patterns,
-        so that a change from any source (the host's automation included) repaints them. */
-    struct ShownParameters
-    {
-        std::array<std::uint32_t, 5> settings {};  // rrMode, rrReset, phaseInvert, inputHPF, inputLPF
-        std::array<std::uint32_t, 3> detection {}; // detail, sensitivity, retrigger
-        double sampleRate = 0.0;
-    };
-
+    using ShownParameters = corvane::ShownParameters;
     ShownParameters readShownParameters() const;
     void followDetectionDisplay (const ShownParameters& shown, int drained, bool ringWasUniform);
     void followOnsetPreview (const ShownParameters& shown);
@@ -167,7 +158,7 @@ private:
     void endKnobDrags();
 
     //==============================================================================
-    // Painting: the main page's parts, in paint order, each given what it shows
+    // Painting: the main page's parts, in paint order, each given what it shows (shownParameters)
     float shownVelocityCurve() const;
     void drawLayerGrid (juce::Graphics& g, juce::Rectangle<int> bounds);
     void drawVelocityPanel (juce::Graphics& g, juce::Rectangle<int> bounds);
@@ -263,7 +254,7 @@ private:
     LayerGrid layerGrid;
     using DetectionDisplay = corvane::DetectionDisplay;
     DetectionDisplay detectionDisplay;
-    ShownParameters shownParameters;
+    ShownParameters shownParameters; // the latest tick's read: what paint draws
     HitHistoryFrame frameScratch[maxFramesPerTick] {};
     float onsetPreview[onsetPreviewPoints] {};
     int onsetPreviewCount = 0;

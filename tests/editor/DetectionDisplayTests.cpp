@@ -36,10 +36,9 @@ void markSteps (bool* markers, int writePos, int first, int stop)
 /** What the window passes the display: the processor's parameters and rate. */
 corvane::DetectionDisplay::Settings settingsOf (NewProjectAudioProcessor& processor, float levellingAlpha = 0.0f)
 {
-    using corvane::ParameterReads;
-    const ParameterReads reads (processor.parameters);
-    return { ParameterReads::raw (reads.detail), ParameterReads::raw (reads.sensitivity),
-             ParameterReads::raw (reads.retrigger), processor.getSampleRate(), levellingAlpha };
+    using corvane::Parameter;
+    const auto shown = corvane::ParameterReads (processor.parameters).readAll (processor.getSampleRate());
+    return { shown[Parameter::detail], shown[Parameter::sensitivity], shown[Parameter::retrigger], shown.sampleRate, levellingAlpha };
 }
 
 juce::Image paintDisplay (const corvane::DetectionDisplay& display, const corvane::DetectionDisplay::Settings& settings,

@@ -251,7 +251,10 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
             values.hpfNormalised = hpf.getValue();
             corvane::SettingsPanel::paint (g, settingsPanelRect, settingsBoxes, values);
         },
-        [&] (juce::Graphics& g) { f.editor.paint (g); }
+        [&] (juce::Graphics& g) {
+            A::tick (f.editor); // the window draws what its latest tick read
+            f.editor.paint (g);
+        }
     };
 
     // 200 Hz sits at about 0.43 of the skewed range: lit near the start, dark near the end.
@@ -274,6 +277,29 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
             EXPECT_EQ (isLit (0.15f), c.litAt15) << c.hertz << " painter " << painter;
             EXPECT_EQ (isLit (0.85f), c.litAt85) << c.hertz << " painter " << painter;
         }
+}
+
+TEST (MainPagePainting, PaintDrawsTheValuesTheLatestTickRead)
+{
+    // The timer decides what to repaint from the values it read; a paint between two ticks
+    // (another part's repaint) draws those same values, so no region shows a newer one early.
+    EditorFixture f;
+    (f.editor.*A::backgroundImage) = juce::Image();
+    (f.editor.*A::logoImage) = juce::Image();
+    const auto bar = mp::filterBar (settingsBoxes.hpf, 0.0f).bar;
+    const auto barLitNearItsEnd = [&] {
+        auto image = blankImage();
+        {
+            juce::Graphics g (image);
+            f.editor.paint (g);
+        }
+        return image.getPixelAt (bar.getX() + juce::roundToInt (0.85f * (float) bar.getWidth()), bar.getY()).getBlue() > 80;
+    };
+
+    f.harness.setParameter ("inputHPF", 2000.0f);
+    EXPECT_FALSE (barLitNearItsEnd()); // still the 20 Hz read when the window opened
+    A::tick (f.editor);
+    EXPECT_TRUE (barLitNearItsEnd());
 }
 
 TEST (MainPagePainting, OnsetPreviewIsMirroredWhilePhaseIsInverted)
