@@ -1,18 +1,31 @@
 #include "LayerGrid.h"
-#include "MainPagePainting.h"
+#include "Glow.h"
+#include "Opacity.h"
 #include "Palette.h"
+#include "VelocityCurve.h"
 
 #include <cmath>
 
 namespace
 {
-namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
-using mainPage::drawGlow;
+using corvane::drawGlow;
+using corvane::fadedBy;
 
 constexpr float flashDecayPerTick = 0.05f;
 constexpr float visibleChange = 0.001f;
 } // namespace
+
+corvane::LitGrid corvane::litGrid (LayerInfo info) noexcept
+{
+    return { juce::jlimit (0, LayerGrid::columns, info.numLayers), juce::jlimit (0, LayerGrid::rows, info.maxSamplesPerLayer) };
+}
+
+juce::Colour corvane::gridColumnColour (int column, int litColumns, float curve) noexcept
+{
+    const auto t = applyVelocityCurve ((float) column / (float) juce::jmax (litColumns - 1, 1), curve);
+    return palette::gold.interpolatedWith (palette::gridLastColumn, t);
+}
 
 bool corvane::LayerGrid::decayFlashes() noexcept
 {
@@ -39,7 +52,7 @@ void corvane::LayerGrid::paint (juce::Graphics& g, juce::Rectangle<int> bounds, 
     if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
         return;
 
-    const auto lit = mainPage::litGrid (info);
+    const auto lit = litGrid (info);
     const auto geometry = computeGridGeometry (bounds);
     const auto curve = velocityCurve;
 
@@ -60,14 +73,14 @@ void corvane::LayerGrid::paint (juce::Graphics& g, juce::Rectangle<int> bounds, 
                 continue;
             }
 
-            const auto colour = mainPage::gridColumnColour (column, lit.columns, curve);
+            const auto colour = gridColumnColour (column, lit.columns, curve);
             const juce::Rectangle<float> inner (cell.getX() + 0.8f, cell.getY() + 0.8f,
                                                 juce::jmax (geometry.cellWidth - 1.6f, 0.0f),
                                                 juce::jmax (geometry.cellHeight - 1.6f, 0.0f));
-            drawGlow (g, inner, mainPage::faded (colour, 0.6f), 3);
-            g.setColour (mainPage::faded (colour, 0.28f));
+            drawGlow (g, inner, fadedBy (colour, 0.6f), 3);
+            g.setColour (fadedBy (colour, 0.28f));
             g.fillRect (inner);
-            g.setColour (mainPage::faded (colour, 0.85f));
+            g.setColour (fadedBy (colour, 0.85f));
             g.drawRect (cell, 1.0f);
 
             const auto cellFlash = flash[row * columns + column];
@@ -78,8 +91,8 @@ void corvane::LayerGrid::paint (juce::Graphics& g, juce::Rectangle<int> bounds, 
                 const juce::Rectangle<float> flashRect (cell.getX() + 1.0f, cell.getY() + 1.0f,
                                                         juce::jmax (geometry.cellWidth - 2.0f, 0.0f),
                                                         juce::jmax (geometry.cellHeight - 2.0f, 0.0f));
-                drawGlow (g, flashRect, mainPage::faded (flashColour, cellFlash * 0.8f), 4);
-                g.setColour (mainPage::faded (flashColour, cellFlash * 0.35f));
+                drawGlow (g, flashRect, fadedBy (flashColour, cellFlash * 0.8f), 4);
+                g.setColour (fadedBy (flashColour, cellFlash * 0.35f));
                 g.fillRect (flashRect);
             }
         }

@@ -1,5 +1,7 @@
 #include "MainPagePainting.h"
 #include "AboutPanel.h"
+#include "Glow.h"
+#include "Opacity.h"
 #include "PluginEditor.h"
 #include "SettingsPanel.h"
 #include "VelocityPanel.h"
@@ -10,7 +12,8 @@ namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
 using corvane::Parameter;
 
-using mainPage::drawGlow;
+using corvane::drawGlow;
+using corvane::fadedBy;
 } // namespace
 
 void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
@@ -49,7 +52,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         for (int k = 0; k < 3; ++k)
         {
             const juce::Rectangle<int> line (x0, caption.getBottom() + 2 * k, 8, 1);
-            drawGlow (g, line.toFloat(), mainPage::faded (markerColour, 0.6f), 2);
+            drawGlow (g, line.toFloat(), fadedBy (markerColour, 0.6f), 2);
             g.setColour (markerColour);
             g.fillRect (line);
         }
@@ -65,7 +68,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
         const auto panel = browserBounds.toFloat();
         g.setColour (palette::colour (palette::creamRgb, mainPage::browserFillAlpha (b)));
         g.fillRoundedRectangle (panel, 10.0f);
-        g.setColour (mainPage::faded (palette::gold, b * 0.45f));
+        g.setColour (fadedBy (palette::gold, b * 0.45f));
         g.drawRoundedRectangle (panel, 10.0f, 1.0f);
     }
 }

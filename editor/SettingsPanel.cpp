@@ -1,15 +1,16 @@
 #include "SettingsPanel.h"
-#include "MainPagePainting.h"
+#include "Glow.h"
+#include "Opacity.h"
 #include "Palette.h"
 #include "ParameterTable.h"
 
 namespace
 {
-namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
+using corvane::drawGlow;
+using corvane::fadedBy;
 using corvane::Parameter;
 using corvane::shortChoiceLabel;
-using mainPage::drawGlow;
 
 const juce::Colour& accent = palette::accent;
 
@@ -27,7 +28,7 @@ juce::Path fittedTextPath (const juce::String& text, float height, juce::Rectang
 void drawBoxTitle (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& title, int titleHeight)
 {
     g.setFont (juce::Font (8.0f, juce::Font::plain));
-    g.setColour (mainPage::faded (accent, 0.8f));
+    g.setColour (fadedBy (accent, 0.8f));
     g.drawFittedText (title, box.withHeight (titleHeight), juce::Justification::centred, 1);
 }
 
@@ -40,6 +41,31 @@ void drawBoxFrame (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour out
     g.drawRoundedRectangle (area, 3.0f, 1.0f);
 }
 } // namespace
+
+juce::String corvane::SettingsPanel::phaseText (float rawPhaseInvert)
+{
+    return rawPhaseInvert > 0.5f ? "ON" : "OFF";
+}
+
+juce::String corvane::SettingsPanel::hpfText (float rawHertz)
+{
+    return juce::String (juce::roundToInt (rawHertz)) + "Hz";
+}
+
+juce::String corvane::SettingsPanel::lpfText (float rawHertz)
+{
+    return juce::String (rawHertz * 0.001f, 1) + "kHz";
+}
+
+corvane::SettingsPanel::FilterBar corvane::SettingsPanel::filterBar (juce::Rectangle<int> box, float normalisedValue) noexcept
+{
+    const auto titleHeight = juce::jmin (box.getHeight(), 8);
+    FilterBar result;
+    result.bar = { box.getX() + 4, box.getY() + titleHeight + 3, juce::jmax (box.getWidth() - 8, 0),
+                   juce::jmax (box.getHeight() - titleHeight - 6, 0) };
+    result.filled = juce::roundToInt ((float) result.bar.getWidth() * juce::jlimit (0.0f, 1.0f, normalisedValue));
+    return result;
+}
 
 // Message thread (the editor's paint).
 void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Boxes& boxes, const Values& values)
@@ -63,7 +89,7 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
 
         const auto valueArea = box.toFloat().withTrimmedTop ((float) titleHeight);
         const auto text = fittedTextPath (value, 12.5f, valueArea, 0.8f);
-        drawGlow (g, text, mainPage::faded (accent, 0.45f), 2);
+        drawGlow (g, text, fadedBy (accent, 0.45f), 2);
         g.setColour (accent);
         g.fillPath (text);
     };
@@ -71,17 +97,17 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
     auto drawFilterBox = [&g] (juce::Rectangle<int> box, const juce::String& title, const juce::String& valueText,
                                float normalisedValue) {
         drawBoxFrame (g, box, palette::boxOutline);
-        const auto bar = mainPage::filterBar (box, normalisedValue);
+        const auto bar = filterBar (box, normalisedValue);
         const auto filled = bar.filledPart();
 
-        g.setColour (mainPage::faded (accent, 0.65f));
+        g.setColour (fadedBy (accent, 0.65f));
         g.fillRect (filled);
 
         drawBoxTitle (g, box, title, juce::jmin (box.getHeight(), 8));
 
         const auto height = juce::jlimit (8.0f, 13.0f, (float) bar.bar.getHeight() * 0.62f);
         const auto text = fittedTextPath (valueText, height, bar.bar.toFloat(), 1.0f);
-        drawGlow (g, text, mainPage::faded (accent, 0.35f), 2);
+        drawGlow (g, text, fadedBy (accent, 0.35f), 2);
         g.setColour (accent);
         g.fillPath (text);
 
@@ -132,8 +158,8 @@ void corvane::SettingsPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
 
     drawOptionBox (boxes.rrMode, "RR MODE", shortChoiceLabel (Parameter::rrMode, modeIndex), false);
     drawOptionBox (boxes.rrReset, "RR RESET", shortChoiceLabel (Parameter::rrReset, resetIndex), false);
-    drawOptionBox (boxes.phase, "PHASE", mainPage::phaseText (phase), phase > 0.5f);
-    drawFilterBox (boxes.hpf, "HPF", mainPage::hpfText (hpf), values.hpfNormalised);
-    drawFilterBox (boxes.lpf, "LPF", mainPage::lpfText (lpf), values.lpfNormalised);
+    drawOptionBox (boxes.phase, "PHASE", phaseText (phase), phase > 0.5f);
+    drawFilterBox (boxes.hpf, "HPF", hpfText (hpf), values.hpfNormalised);
+    drawFilterBox (boxes.lpf, "LPF", lpfText (lpf), values.lpfNormalised);
     drawOnsetPreview (boxes.onsetPreview);
 }

@@ -25,5 +25,21 @@ struct SettingsPanel
     };
 
     static void paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Boxes& boxes, const Values& values);
+
+    // The boxes' value texts, from raw values.
+    static juce::String phaseText (float rawPhaseInvert);
+    static juce::String hpfText (float rawHertz);
+    static juce::String lpfText (float rawHertz);
+
+    /** The bar inside a filter box, below its 8 px title, and how much of it the value fills. */
+    struct FilterBar
+    {
+        juce::Rectangle<int> bar;
+        int filled = 0;
+
+        juce::Rectangle<int> filledPart() const noexcept { return bar.withWidth (filled); }
+    };
+
+    static FilterBar filterBar (juce::Rectangle<int> box, float normalisedValue) noexcept;
 };
 } // namespace corvane

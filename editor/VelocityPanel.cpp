@@ -1,13 +1,14 @@
 #include "VelocityPanel.h"
-#include "MainPagePainting.h"
+#include "Glow.h"
+#include "Opacity.h"
 #include "Palette.h"
 #include "VelocityCurve.h"
 
 namespace
 {
-namespace mainPage = corvane::mainPage;
 namespace palette = corvane::palette;
-using mainPage::drawGlow;
+using corvane::drawGlow;
+using corvane::fadedBy;
 } // namespace
 
 // Message thread (the editor's paint).
@@ -45,7 +46,7 @@ void corvane::VelocityPanel::paint (juce::Graphics& g, juce::Rectangle<int> boun
             path.lineTo (point);
     }
 
-    drawGlow (g, path, mainPage::faded (palette::accent, 0.45f), 3);
+    drawGlow (g, path, fadedBy (palette::accent, 0.45f), 3);
     g.setColour (palette::curveStroke);
     g.strokePath (path, juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }

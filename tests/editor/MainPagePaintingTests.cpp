@@ -1,6 +1,8 @@
 #include "AudioFiles.h"
 #include "EditorTestAccess.h"
+#include "LayerGrid.h"
 #include "MainPagePainting.h"
+#include "Opacity.h"
 #include "ProcessorHarness.h"
 #include "SettingsPanel.h"
 #include "VelocityPanel.h"
@@ -10,6 +12,7 @@
 #include <functional>
 
 using A = EditorTestAccess;
+using Panel = corvane::SettingsPanel;
 namespace mp = corvane::mainPage;
 
 namespace
@@ -63,17 +66,17 @@ TEST (MainPagePainting, LitBlockIsLayersByFullestLayerClampedToTheGrid)
 
     for (const auto& c : cases)
     {
-        const auto lit = mp::litGrid ({ c.layers, c.samples });
+        const auto lit = corvane::litGrid ({ c.layers, c.samples });
         EXPECT_EQ (lit.columns, c.columns) << c.layers;
         EXPECT_EQ (lit.rows, c.rows) << c.samples;
     }
 
     // Every lit column shows the fullest layer's rows, whatever its own sample count.
-    const auto lit = mp::litGrid ({ 3, 3 });
+    const auto lit = corvane::litGrid ({ 3, 3 });
     EXPECT_TRUE (lit.isLit (2, 2));
     EXPECT_FALSE (lit.isLit (3, 0));
     EXPECT_FALSE (lit.isLit (0, 3));
-    EXPECT_FALSE (mp::litGrid ({ 0, 5 }).isLit (0, 0));
+    EXPECT_FALSE (corvane::litGrid ({ 0, 5 }).isLit (0, 0));
 }
 
 TEST (MainPagePainting, ColumnColoursRunFromGoldToRedShapedByTheCurve)
@@ -82,13 +85,13 @@ TEST (MainPagePainting, ColumnColoursRunFromGoldToRedShapedByTheCurve)
 
     for (const float curve : { -1.0f, 0.0f, 1.0f })
     {
-        EXPECT_EQ (mp::gridColumnColour (0, 1, curve), gold) << curve;
-        EXPECT_EQ (mp::gridColumnColour (0, 12, curve), gold) << curve;
-        EXPECT_EQ (mp::gridColumnColour (11, 12, curve), red) << curve;
+        EXPECT_EQ (corvane::gridColumnColour (0, 1, curve), gold) << curve;
+        EXPECT_EQ (corvane::gridColumnColour (0, 12, curve), gold) << curve;
+        EXPECT_EQ (corvane::gridColumnColour (11, 12, curve), red) << curve;
     }
 
     // Green falls from gold to red: a positive curve pushes the middle towards red.
-    const auto green = [] (float curve) { return mp::gridColumnColour (5, 12, curve).getGreen(); };
+    const auto green = [] (float curve) { return corvane::gridColumnColour (5, 12, curve).getGreen(); };
     EXPECT_LT (green (1.0f), green (0.0f));
     EXPECT_LT (green (0.0f), green (-1.0f));
 }
@@ -104,31 +107,31 @@ TEST (MainPagePainting, OptionAndFilterTexts)
     for (const auto& [index, text] : resets)
         EXPECT_STREQ (corvane::shortChoiceLabel (corvane::Parameter::rrReset, index), text);
 
-    EXPECT_EQ (mp::phaseText (0.0f), "OFF");
-    EXPECT_EQ (mp::phaseText (0.5f), "OFF");
-    EXPECT_EQ (mp::phaseText (1.0f), "ON");
+    EXPECT_EQ (Panel::phaseText (0.0f), "OFF");
+    EXPECT_EQ (Panel::phaseText (0.5f), "OFF");
+    EXPECT_EQ (Panel::phaseText (1.0f), "ON");
 
     // Halves round to even.
     const std::pair<float, const char*> hpf[] = { { 20.0f, "20Hz" }, { 120.4f, "120Hz" }, { 120.5f, "120Hz" }, { 121.5f, "122Hz" }, { 2000.0f, "2000Hz" } };
     for (const auto& [value, text] : hpf)
-        EXPECT_EQ (mp::hpfText (value), text) << value;
+        EXPECT_EQ (Panel::hpfText (value), text) << value;
 
     const std::pair<float, const char*> lpf[] = { { 1000.0f, "1.0kHz" }, { 18000.0f, "18.0kHz" }, { 20000.0f, "20.0kHz" }, { 2540.0f, "2.5kHz" } };
     for (const auto& [value, text] : lpf)
-        EXPECT_EQ (mp::lpfText (value), text) << value;
+        EXPECT_EQ (Panel::lpfText (value), text) << value;
 }
 
 TEST (MainPagePainting, FilterBarFillsTheNormalisedFractionWithinClamps)
 {
     const juce::Rectangle<int> box (353, 105, 111, 25);
-    EXPECT_EQ (mp::filterBar (box, 0.0f).bar, juce::Rectangle<int> (357, 116, 103, 11));
+    EXPECT_EQ (Panel::filterBar (box, 0.0f).bar, juce::Rectangle<int> (357, 116, 103, 11));
 
     const std::pair<float, int> cases[] = { { 0.0f, 0 }, { -0.3f, 0 }, { 1.0f, 103 }, { 1.7f, 103 }, { 0.5f, 52 } };
     for (const auto& [value, filled] : cases)
-        EXPECT_EQ (mp::filterBar (box, value).filled, filled) << value;
+        EXPECT_EQ (Panel::filterBar (box, value).filled, filled) << value;
 
     // A box lower than its title leaves no bar at all.
-    const auto tiny = mp::filterBar ({ 0, 0, 6, 5 }, 1.0f);
+    const auto tiny = Panel::filterBar ({ 0, 0, 6, 5 }, 1.0f);
     EXPECT_EQ (tiny.bar.getWidth(), 0);
     EXPECT_EQ (tiny.bar.getHeight(), 0);
     EXPECT_EQ (tiny.filled, 0);
@@ -137,11 +140,11 @@ TEST (MainPagePainting, FilterBarFillsTheNormalisedFractionWithinClamps)
 TEST (MainPagePainting, FadesBecomeAlphaBytesRoundedToEven)
 {
     const juce::Colour accent (0xff86c1d9);
-    EXPECT_EQ (mp::faded (accent, 0.95f).getARGB(), 0xf286c1d9u);
-    EXPECT_EQ (mp::faded (accent, 0.25f).getARGB(), 0x4086c1d9u);
-    EXPECT_EQ (mp::faded (accent, 0.3f).getARGB(), 0x4c86c1d9u); // 76.5 gives 76
-    EXPECT_EQ (mp::faded (accent, 0.0f).getAlpha(), 0);
-    EXPECT_EQ (mp::faded (accent, 2.0f).getAlpha(), 255);
+    EXPECT_EQ (corvane::fadedBy (accent, 0.95f).getARGB(), 0xf286c1d9u);
+    EXPECT_EQ (corvane::fadedBy (accent, 0.25f).getARGB(), 0x4086c1d9u);
+    EXPECT_EQ (corvane::fadedBy (accent, 0.3f).getARGB(), 0x4c86c1d9u); // 76.5 gives 76
+    EXPECT_EQ (corvane::fadedBy (accent, 0.0f).getAlpha(), 0);
+    EXPECT_EQ (corvane::fadedBy (accent, 2.0f).getAlpha(), 255);
 
     EXPECT_EQ (mp::browserFillAlpha (0.5f), 23);
     EXPECT_EQ (mp::browserFillAlpha (1.0f), 46);
@@ -241,7 +244,7 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
     (f.editor.*A::logoImage) = juce::Image();
     ASSERT_EQ (f.editor.getWidth(), 700); // the boxes are where this width lays them out
     auto& hpf = *f.harness.processor().parameters.getParameter ("inputHPF");
-    const auto bar = mp::filterBar (settingsBoxes.hpf, 0.0f).bar;
+    const auto bar = Panel::filterBar (settingsBoxes.hpf, 0.0f).bar;
 
     // The panel is given both values; the editor must feed it the parameter's own normalised one.
     const std::function<void (juce::Graphics&)> painters[] = {
@@ -286,7 +289,7 @@ TEST (MainPagePainting, PaintDrawsTheValuesTheLatestTickRead)
     EditorFixture f;
     (f.editor.*A::backgroundImage) = juce::Image();
     (f.editor.*A::logoImage) = juce::Image();
-    const auto bar = mp::filterBar (settingsBoxes.hpf, 0.0f).bar;
+    const auto bar = Panel::filterBar (settingsBoxes.hpf, 0.0f).bar;
     const auto barLitNearItsEnd = [&] {
         auto image = blankImage();
         {
