@@ -12,6 +12,7 @@ using corvane::test::pressDragRelease;
 using A = EditorTestAccess;
 using Editor = NewProjectAudioProcessorEditor;
 using R = juce::Rectangle<int>;
+namespace palette = corvane::palette;
 
 namespace juce
 {
@@ -319,7 +320,7 @@ TEST (EditorShell, KnobsAreCaptionedBelowTurnByDraggingAndOnlyLevelingTakesAClic
         SCOPED_TRACE (texts[i]);
         EXPECT_EQ (captions[i]->getText(), texts[i]);
         EXPECT_FLOAT_EQ (captions[i]->getFont().getHeight(), 10.0f);
-        EXPECT_EQ (captions[i]->findColour (juce::Label::textColourId), juce::Colour (0xffc9c9c9));
+        EXPECT_EQ (captions[i]->findColour (juce::Label::textColourId), palette::knobCaption);
         EXPECT_EQ (captions[i]->getBounds().getCentreX(), knob.getBounds().getCentreX());
         EXPECT_GE (captions[i]->getY(), knob.getBottom() - 25); // under the knob, not beside it
         EXPECT_TRUE (knob.isVisible());
@@ -411,9 +412,9 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
     }
 
     const std::pair<int, juce::Colour> scrollColours[] = {
-        { juce::ScrollBar::thumbColourId, juce::Colour (0xffd9c186) },
-        { juce::ScrollBar::backgroundColourId, juce::Colour (0x22000000) },
-        { juce::ScrollBar::trackColourId, juce::Colour (0x33d9c186) },
+        { juce::ScrollBar::thumbColourId, palette::browserThumb },
+        { juce::ScrollBar::backgroundColourId, palette::browserShade },
+        { juce::ScrollBar::trackColourId, palette::browserTrack },
     };
 
     for (auto* list : lists)
@@ -421,7 +422,7 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
         EXPECT_FALSE (list->isVisible());
         EXPECT_EQ (list->getRowHeight(), 19);
         EXPECT_TRUE (list->getModel() != nullptr);
-        EXPECT_EQ (list->findColour (juce::ListBox::outlineColourId), juce::Colour (0x66d5bf7a));
+        EXPECT_EQ (list->findColour (juce::ListBox::outlineColourId), palette::browserColumnOutline);
 
         for (auto* c : { (juce::Component*) list, (juce::Component*) &list->getVerticalScrollBar(),
                          (juce::Component*) &list->getHorizontalScrollBar() })

@@ -10,6 +10,7 @@ namespace
 using corvane::test::mouseAt;
 using corvane::test::pressDragRelease;
 using Editor = NewProjectAudioProcessorEditor;
+namespace palette = corvane::palette;
 
 //==============================================================================
 /** A graphics context that draws nothing and remembers what was filled, in which colour:
@@ -140,7 +141,7 @@ TEST (KnobLookAndFeel, AlphaBytesFollowHoverWithTiesToEven)
         EXPECT_EQ (ops[2].colour.getAlpha(), c.value);
 
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (ops[(size_t) i].colour.withAlpha ((juce::uint8) 255), juce::Colour (0xffd5bf7a));
+            EXPECT_EQ (ops[(size_t) i].colour.withAlpha ((juce::uint8) 255), palette::gold);
 
         if (bubble)
         {
@@ -150,7 +151,7 @@ TEST (KnobLookAndFeel, AlphaBytesFollowHoverWithTiesToEven)
             EXPECT_EQ (ops[5].colour.getAlpha(), c.text);
 
             for (int i = 3; i < 6; ++i)
-                EXPECT_EQ (ops[(size_t) i].colour.withAlpha ((juce::uint8) 255), juce::Colour (0xffd5bf7a));
+                EXPECT_EQ (ops[(size_t) i].colour.withAlpha ((juce::uint8) 255), palette::gold);
         }
     }
 }
@@ -163,11 +164,11 @@ TEST (KnobLookAndFeel, FullSelectionTintsArcsOutlineAndText)
     const auto ops = drawKnob (knob, { 0, 0, 79, 79 }, 0.5f);
 
     ASSERT_EQ (ops.size(), 6u);
-    EXPECT_EQ (ops[0].colour, juce::Colour (0xff653a3a).withAlpha ((juce::uint8) 85));
-    EXPECT_EQ (ops[1].colour, juce::Colour (0xff7f3f3f));
-    EXPECT_EQ (ops[2].colour, juce::Colour (0xff7f3f3f));
-    EXPECT_EQ (ops[3].colour, juce::Colour (0xff7f3f3f).withAlpha ((juce::uint8) 102));
-    EXPECT_EQ (ops[4].colour, juce::Colour (0xffd5bf7a).withAlpha ((juce::uint8) 153)); // the glow stays gold
+    EXPECT_EQ (ops[0].colour, palette::knobTrackSelectTint.withAlpha ((juce::uint8) 85));
+    EXPECT_EQ (ops[1].colour, palette::knobValueSelectTint);
+    EXPECT_EQ (ops[2].colour, palette::knobValueSelectTint);
+    EXPECT_EQ (ops[3].colour, palette::knobValueSelectTint.withAlpha ((juce::uint8) 102));
+    EXPECT_EQ (ops[4].colour, palette::gold.withAlpha ((juce::uint8) 153)); // the glow stays gold
     EXPECT_EQ (ops[5].colour, juce::Colours::white);
 }
 
@@ -182,12 +183,12 @@ TEST (KnobLookAndFeel, AmountsAreClampedAndTinyHoverHidesTheBubble)
     };
 
     const Case cases[] = {
-        { 2.0f, 0.0f, 6, 255, 0xd5bf7a },
-        { -1.0f, -3.0f, 3, 102, 0xd5bf7a },
-        { 0.001f, 0.0f, 3, 102, 0xd5bf7a },
-        { 0.0011f, 0.0f, 6, 102, 0xd5bf7a },
-        { 1.0f, 5.0f, 6, 255, 0x7f3f3f },
-        { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 3, 102, 0xd5bf7a },
+        { 2.0f, 0.0f, 6, 255, palette::goldRgb },
+        { -1.0f, -3.0f, 3, 102, palette::goldRgb },
+        { 0.001f, 0.0f, 3, 102, palette::goldRgb },
+        { 0.0011f, 0.0f, 6, 102, palette::goldRgb },
+        { 1.0f, 5.0f, 6, 255, palette::knobValueSelectTint.getARGB() & 0xffffffu },
+        { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 3, 102, palette::goldRgb },
     };
 
     for (const auto& c : cases)
@@ -210,12 +211,12 @@ TEST (KnobLookAndFeel, PlainSliderIsDrawnFullyHoveredWithoutTint)
     const auto ops = drawKnob (plain, { 0, 0, 79, 79 }, 0.5f);
 
     ASSERT_EQ (ops.size(), 6u); // the bubble always shows
-    EXPECT_EQ (ops[0].colour, juce::Colour (0xffd5bf7a).withAlpha ((juce::uint8) 85));
-    EXPECT_EQ (ops[1].colour, juce::Colour (0xffd5bf7a));
-    EXPECT_EQ (ops[2].colour, juce::Colour (0xffd5bf7a));
-    EXPECT_EQ (ops[3].colour, juce::Colour (0xffd5bf7a).withAlpha ((juce::uint8) 102));
-    EXPECT_EQ (ops[4].colour, juce::Colour (0xffd5bf7a).withAlpha ((juce::uint8) 153));
-    EXPECT_EQ (ops[5].colour, juce::Colour (0xffd5bf7a));
+    EXPECT_EQ (ops[0].colour, palette::gold.withAlpha ((juce::uint8) 85));
+    EXPECT_EQ (ops[1].colour, palette::gold);
+    EXPECT_EQ (ops[2].colour, palette::gold);
+    EXPECT_EQ (ops[3].colour, palette::gold.withAlpha ((juce::uint8) 102));
+    EXPECT_EQ (ops[4].colour, palette::gold.withAlpha ((juce::uint8) 153));
+    EXPECT_EQ (ops[5].colour, palette::gold);
 }
 
 TEST (KnobLookAndFeel, ArcRadiusAndPointerFollowTheBounds)
@@ -331,7 +332,7 @@ TEST (ControlButtonLookAndFeel, EmphasisSetsOutlineTextAndGlowAlphas)
         EXPECT_EQ (ops[2].colour.getAlpha(), c.text);
 
         for (auto& op : ops)
-            EXPECT_EQ (op.colour.withAlpha ((juce::uint8) 255), juce::Colour (0xffd5bf7a));
+            EXPECT_EQ (op.colour.withAlpha ((juce::uint8) 255), palette::gold);
 
         // The outline hugs the button half a pixel in, whatever the emphasis.
         EXPECT_NEAR (ops[0].bounds.getX(), 0.0f, 0.01f);
@@ -417,7 +418,7 @@ TEST (ControlButtonLookAndFeel, TinyAndEmptyButtonsDrawWithoutFailing)
             ASSERT_FALSE (ops.empty()); // at least the glow
 
             for (auto& op : ops)
-                EXPECT_EQ (op.colour.getARGB() & 0xffffffu, 0xd5bf7au);
+                EXPECT_EQ (op.colour.getARGB() & 0xffffffu, palette::goldRgb);
         }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace meters = corvane::meters;
+namespace palette = corvane::palette;
 
 TEST (LevelMeters, DecibelsMapOntoTheScaleAndItsSegments)
 {
@@ -36,8 +37,8 @@ TEST (LevelMeters, DecibelsMapOntoTheScaleAndItsSegments)
 
 TEST (LevelMeters, SegmentColoursFromFaintToOpaqueGold)
 {
-    EXPECT_EQ (meters::segmentColour (0.0f).getARGB(), 0x1a0d1623u);
-    EXPECT_EQ (meters::segmentColour (1.0f).getARGB(), 0xffd5bf7au);
+    EXPECT_EQ (meters::segmentColour (0.0f), palette::meterUnlit.withAlpha ((juce::uint8) 0x1a));
+    EXPECT_EQ (meters::segmentColour (1.0f), palette::gold);
 }
 
 TEST (LevelMeters, BarsAndLabelsAtTheWindowsMeterBounds)
@@ -71,7 +72,7 @@ TEST (LevelMeters, PeakMarkerPositionAndOpacity)
     EXPECT_FALSE (meters::peakMarkerVisible (0.0f));
     EXPECT_FALSE (meters::peakMarkerVisible (0.001f));
     EXPECT_TRUE (meters::peakMarkerVisible (0.002f));
-    EXPECT_EQ (meters::peakMarkerColour (1.0f).getARGB(), 0xfff0d890u);
+    EXPECT_EQ (meters::peakMarkerColour (1.0f), palette::colour (palette::meterPeakRgb));
     EXPECT_EQ (meters::peakMarkerColour (0.5f).getAlpha(), 128); // 127.5 rounds to even
 }
 
@@ -99,7 +100,7 @@ TEST (LevelMeters, EachBarShowsItsOwnLevelAndPeak)
         }
 
         const auto segment10 = meters::segmentRect (layout.outputBar, 10).getCentre().toInt();
-        EXPECT_EQ (image.getPixelAt (segment10.x, segment10.y), juce::Colour (0xffd5bf7a));
+        EXPECT_EQ (image.getPixelAt (segment10.x, segment10.y), palette::gold);
         const auto dark10 = meters::segmentRect (layout.inputBar, 10).getCentre().toInt();
         EXPECT_LT (image.getPixelAt (dark10.x, dark10.y).getBrightness(), 0.05f);
 

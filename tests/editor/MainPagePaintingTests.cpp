@@ -49,7 +49,7 @@ juce::Point<int> cellCentre (juce::Rectangle<int> grid, int column, int row)
 }
 
 const juce::Rectangle<int> gridRect { 0, 70, 700, 66 };
-const juce::Colour emptyCell { 0xff06080c };
+const juce::Colour emptyCell = corvane::palette::gridCell;
 
 // The settings panel and its boxes where the editor lays them out in its 700 px window.
 const juce::Rectangle<int> settingsPanelRect { 353, 76, 341, 54 };
@@ -81,7 +81,8 @@ TEST (MainPagePainting, LitBlockIsLayersByFullestLayerClampedToTheGrid)
 
 TEST (MainPagePainting, ColumnColoursRunFromGoldToRedShapedByTheCurve)
 {
-    const juce::Colour gold (0xffd5bf7a), red (0xff8f2f2f);
+    const auto& gold = corvane::palette::gold;
+    const auto& red = corvane::palette::gridLastColumn;
 
     for (const float curve : { -1.0f, 0.0f, 1.0f })
     {
@@ -139,10 +140,10 @@ TEST (MainPagePainting, FilterBarFillsTheNormalisedFractionWithinClamps)
 
 TEST (MainPagePainting, FadesBecomeAlphaBytesRoundedToEven)
 {
-    const juce::Colour accent (0xff86c1d9);
-    EXPECT_EQ (corvane::fadedBy (accent, 0.95f).getARGB(), 0xf286c1d9u);
-    EXPECT_EQ (corvane::fadedBy (accent, 0.25f).getARGB(), 0x4086c1d9u);
-    EXPECT_EQ (corvane::fadedBy (accent, 0.3f).getARGB(), 0x4c86c1d9u); // 76.5 gives 76
+    const auto& accent = corvane::palette::accent;
+    EXPECT_EQ (corvane::fadedBy (accent, 0.95f), accent.withAlpha ((juce::uint8) 0xf2));
+    EXPECT_EQ (corvane::fadedBy (accent, 0.25f), accent.withAlpha ((juce::uint8) 0x40));
+    EXPECT_EQ (corvane::fadedBy (accent, 0.3f), accent.withAlpha ((juce::uint8) 0x4c)); // 76.5 gives 76
     EXPECT_EQ (corvane::fadedBy (accent, 0.0f).getAlpha(), 0);
     EXPECT_EQ (corvane::fadedBy (accent, 2.0f).getAlpha(), 255);
 
@@ -193,7 +194,7 @@ TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
     (f.editor.*A::browserBounds) = {};
     const auto probe = cellCentre (gridRect, 3, 2);
 
-    for (const auto& [fade, expected] : { std::pair { 0.0f, emptyCell }, std::pair { 1.0f, juce::Colour (0xff000000) } })
+    for (const auto& [fade, expected] : { std::pair { 0.0f, emptyCell }, std::pair { 1.0f, corvane::palette::windowBackground } })
     {
         (f.editor.*A::browserAlpha) = fade;
         juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
