@@ -36,5 +36,16 @@ struct DetectionDisplay
     };
 
     void paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Settings& settings) const;
+
+private:
+    // The steps of paint, back to front.
+    struct Frame;
+    static void paintScale (juce::Graphics& g, juce::Rectangle<int> bounds, const Frame& f);
+    static void paintZone (juce::Graphics& g, const Frame& f, float detail, float sensitivity);
+    void paintEnvelope (juce::Graphics& g, const Frame& f, double sampleRate, float retriggerMs) const;
+    void paintMarkers (juce::Graphics& g, const Frame& f) const;
+    void paintLevelCurves (juce::Graphics& g, const Frame& f, float levellingAlpha) const;
+    static void paintEdgeFades (juce::Graphics& g, const Frame& f);
+    juce::Path historyPath (const float* ring, const Frame& f) const;
 };
 } // namespace corvane
