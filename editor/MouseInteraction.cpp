@@ -50,11 +50,11 @@ void NewProjectAudioProcessorEditor::parentHierarchyChanged()
 
 void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (browserOpen)
+    if (sampleBrowser.isOpen())
     {
         // The browser is modal over the page: a press outside it cancels, one inside is its own.
-        if (! browserBounds.contains (e.x, e.y))
-            closeSampleBrowser (false);
+        if (! sampleBrowser.getPanelBounds().contains (e.x, e.y))
+            sampleBrowser.close (false);
 
         return;
     }

@@ -1,6 +1,7 @@
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ void expectLayout (Editor& e, const Layout& l)
     EXPECT_EQ (e.*A::onsetPreviewBox, l.onsetPreview);
     EXPECT_EQ (e.*A::detailViewBounds, l.detailView);
     EXPECT_EQ (e.*A::overlayBounds, l.overlay);
-    EXPECT_EQ (e.*A::browserBounds, l.overlay);
+    EXPECT_EQ (corvane::test::findPart<corvane::SampleBrowser> (e).getPanelBounds(), l.overlay);
     EXPECT_EQ (e.*A::meterBounds, l.meters);
 
     const Editor::AnimatedKnobSlider Editor::*knobs[] = { A::detailKnob, A::sensitivityKnob, A::retriggerKnob,
@@ -376,10 +377,11 @@ TEST (EditorShell, LoadOpensTheBrowserBypassTogglesAndTheStatusShowsTheSampleSet
     EXPECT_EQ (bypassParameter->getValue(), 0.0f);
 
     // Load is a plain button: it opens the browser and stays up itself.
-    ASSERT_FALSE (e.*A::browserOpen);
+    const auto& browser = corvane::test::findPart<corvane::SampleBrowser> (e);
+    ASSERT_FALSE (browser.isOpen());
     load->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (e.*A::browserOpen);
+    EXPECT_TRUE (browser.isOpen());
     EXPECT_FALSE (load->getToggleState());
 
     const auto& status = e.*A::statusLabel;
@@ -392,16 +394,18 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
 {
     OpenEditor o;
     auto& e = o.editor;
+    auto& browser = corvane::test::findPart<corvane::SampleBrowser> (e);
+    EXPECT_TRUE (browser.isVisible()); // the panel itself, which draws nothing while closed
 
     const char* const texts[] = { "LOAD", "CANCEL", "<", "UP", "HOME" };
     std::vector<juce::TextButton*> browserButtons;
-    for (auto* b : childrenOfType<juce::TextButton> (e))
+    for (auto* b : childrenOfType<juce::TextButton> (browser))
         for (auto* text : texts)
             if (b->getButtonText() == text)
                 browserButtons.push_back (b);
     ASSERT_EQ (browserButtons.size(), 5u);
 
-    const auto lists = childrenOfType<juce::ListBox> (e);
+    const auto lists = childrenOfType<juce::ListBox> (browser);
     ASSERT_EQ (lists.size(), 4u);
 
     for (auto* b : browserButtons)
@@ -429,8 +433,9 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
                 EXPECT_EQ (c->findColour (id), colour);
     }
 
-    EXPECT_FALSE ((e.*A::browserTitleLabel).isVisible());
-    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+    auto& title = corvane::test::findControl (browser, "LOAD SAMPLES");
+    EXPECT_FALSE (title.isVisible());
+    EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
 
     // Opened and faded in, the controls show (the path label never does); CANCEL closes it.
     (e.*A::openSampleBrowser)();
@@ -441,15 +446,14 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
         EXPECT_TRUE (b->isVisible()) << b->getButtonText();
     for (auto* list : lists)
         EXPECT_TRUE (list->isVisible());
-    EXPECT_TRUE ((e.*A::browserTitleLabel).isVisible());
-    EXPECT_EQ ((e.*A::browserTitleLabel).getText(), "LOAD SAMPLES");
-    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+    EXPECT_TRUE (title.isVisible());
+    EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
 
     for (auto* b : browserButtons)
         if (b->getButtonText() == "CANCEL")
             b->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_FALSE (e.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
 }
 
 TEST (EditorShell, FindsOnlyTheTwoEmbeddedImages)

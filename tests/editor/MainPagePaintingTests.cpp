@@ -4,6 +4,7 @@
 #include "ProcessorHarness.h"
 #include "SettingsPanel.h"
 #include "VelocityPanel.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ struct EditorFixture
     corvane::test::ProcessorHarness harness { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> owner { harness.processor().createEditor() };
     NewProjectAudioProcessorEditor& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
+    corvane::SampleBrowser& browser = corvane::test::findPart<corvane::SampleBrowser> (editor);
 };
 
 juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000))
@@ -164,11 +166,11 @@ TEST (MainPagePainting, PaintCoversEveryPixelWithAndWithoutBackground)
 
         for (const float fade : { 0.0f, 0.5f, 1.0f })
         {
-            (f.editor.*A::browserAlpha) = fade;
+            f.browser.setFade (fade);
             juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
             {
                 juce::Graphics g (image);
-                f.editor.paint (g);
+                f.editor.paintEntireComponent (g, false); // the browser's panel included
             }
 
             bool opaque = true;
@@ -187,12 +189,12 @@ TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
     (f.editor.*A::backgroundImage) = juce::Image();
     (f.editor.*A::logoImage) = juce::Image();
     (f.editor.*A::gridBounds) = gridRect;
-    (f.editor.*A::browserBounds) = {};
+    f.browser.setPanelBounds ({});
     const auto probe = cellCentre (gridRect, 3, 2);
 
     for (const auto& [fade, expected] : { std::pair { 0.0f, emptyCell }, std::pair { 1.0f, juce::Colour (0xff000000) } })
     {
-        (f.editor.*A::browserAlpha) = fade;
+        f.browser.setFade (fade);
         juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
         {
             juce::Graphics g (image);
