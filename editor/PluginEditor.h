@@ -136,9 +136,17 @@ private:
     static const std::array<KnobColumn, 6> knobColumns;
 
     //==============================================================================
-    // Mouse
+    // Mouse: mouseDown hands a press to the first part whose hit test takes it
+    void pressWithBrowserOpen (const juce::MouseEvent& e);
+    void closeAbout();
+    bool isOnLogo (const juce::MouseEvent& e) const;
+    void openAbout();
     bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
+    void pressSettingsBox (juce::Rectangle<int> box, const juce::MouseEvent& e);
     bool isInVelocityPanel (juce::Point<int> p) const;
+    void pressVelocityPanel (const juce::MouseEvent& e);
+    bool isInGrid (juce::Point<int> p) const;
+    void pressGrid (const juce::MouseEvent& e);
     void cycleChoiceParameter (const juce::String& parameterID);
     void setParameterFromBoxX (const juce::String& parameterID, juce::Rectangle<int> box, float x);
     void setVelocityCurveFromMouse (juce::Point<float> p);
