@@ -98,6 +98,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     phaseButton.setLookAndFeel (&controlButtonLookAndFeel);
 
     addAndMakeVisible (statusLabel);
+    statusLabel.setComponentID ("statusLabel");
     statusLabel.setJustificationType (juce::Justification::centredRight);
     statusLabel.setColour (juce::Label::textColourId, palette::statusText);
     statusLabel.setFont (detailCaption.getFont());

@@ -111,10 +111,10 @@ const Layout layouts[] = {
 void expectLayout (Editor& e, const Layout& l)
 {
     const int W = l.width;
-    EXPECT_EQ ((e.*A::bypassButton).getBounds(), l.bypass);
-    EXPECT_EQ ((e.*A::loadSampleButton).getBounds(), l.load);
-    EXPECT_EQ ((e.*A::phaseButton).getBounds(), l.phase);
-    EXPECT_EQ ((e.*A::statusLabel).getBounds(), l.status);
+    EXPECT_EQ (corvane::test::findControl (e, "BYPASS").getBounds(), l.bypass);
+    EXPECT_EQ (corvane::test::findControl (e, "LOAD SAMPLE").getBounds(), l.load);
+    EXPECT_EQ (corvane::test::findByID<juce::Button> (e, "phaseButton").getBounds(), l.phase);
+    EXPECT_EQ (corvane::test::findByID<juce::Label> (e, "statusLabel").getBounds(), l.status);
 
     EXPECT_EQ (e.*A::gridBounds, R (0, 70, W, 66));
     EXPECT_EQ (e.*A::velocityPanelBounds, l.velocityPanel);
@@ -215,7 +215,7 @@ TEST (EditorShell, VelocityPanelStartsTwelvePixelsAfterTheRoundedCellEdge)
 TEST (EditorShell, PhaseToggleIsNeverVisibleYetFollowsItsParameter)
 {
     OpenEditor o;
-    auto& toggle = o.editor.*A::phaseButton;
+    auto& toggle = corvane::test::findByID<juce::Button> (o.editor, "phaseButton");
     EXPECT_EQ (toggle.getComponentID(), "phaseButton");
     EXPECT_FALSE (toggle.isVisible());
 
@@ -257,7 +257,7 @@ TEST (EditorShell, OpeningChangesNoParameterAndThePhaseToggleShowsTheSavedValue)
         EXPECT_EQ (phase->getValue(), saved);
         EXPECT_EQ (after, before) << saved;
         EXPECT_TRUE (host.changes.empty()) << saved;
-        EXPECT_EQ ((dynamic_cast<Editor&> (*editor).*A::phaseButton).getToggleState(), saved > 0.5f);
+        EXPECT_EQ (corvane::test::findByID<juce::Button> (*editor, "phaseButton").getToggleState(), saved > 0.5f);
     }
 }
 
@@ -291,7 +291,7 @@ TEST (EditorShell, KnobsAndBypassAreBoundToTheirParameters)
         normalised += 0.12f;
     }
 
-    auto& bypass = o.editor.*A::bypassButton;
+    auto& bypass = dynamic_cast<juce::Button&> (corvane::test::findControl (o.editor, "BYPASS"));
     tree.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (bypass.getToggleState());
     bypass.setToggleState (false, juce::sendNotificationSync);
@@ -384,7 +384,7 @@ TEST (EditorShell, LoadOpensTheBrowserBypassTogglesAndTheStatusShowsTheSampleSet
     EXPECT_TRUE (browser.isOpen());
     EXPECT_FALSE (load->getToggleState());
 
-    const auto& status = e.*A::statusLabel;
+    const auto& status = corvane::test::findByID<juce::Label> (e, "statusLabel");
     EXPECT_EQ (status.getText(), o.h.processor().getSampleStatusText());
     EXPECT_FLOAT_EQ (status.getFont().getHeight(), 10.0f);
     EXPECT_TRUE (status.isVisible());
@@ -438,9 +438,9 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
     EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
 
     // Opened and faded in, the controls show (the path label never does); CANCEL closes it.
-    (e.*A::openSampleBrowser)();
+    corvane::test::click (e, "LOAD SAMPLE");
     for (int i = 0; i < 40; ++i)
-        A::tick (e);
+        corvane::test::tick (e);
 
     for (auto* b : browserButtons)
         EXPECT_TRUE (b->isVisible()) << b->getButtonText();

@@ -78,7 +78,7 @@ struct TimerRig
         if (recorder != nullptr)
             recorder->areas.clear();
 
-        A::tick (ed());
+        corvane::test::tick (ed());
     }
 
     int repaints (juce::Rectangle<int> r) const { return recorder->count (r); }
@@ -687,7 +687,7 @@ TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders
     second.getChildFile ("kick.wav").create();
 
     auto openAndFill = [&] {
-        (ed.*A::openSampleBrowser)();
+        corvane::test::click (ed, "LOAD SAMPLE");
         settle();
         browser.navigateTo (first, false);
         settle();
@@ -757,7 +757,7 @@ TEST (EditorTimerRealTime, TickDoesNotAllocate)
     (ed.*A::mixKnob).hoverAmount = 1.0f;
     ed.*A::aboutOpen = true;
     rig.h.setParameter ("velocityCurve", 0.3f);
-    A::tick (ed);
+    corvane::test::tick (ed);
 
     for (int round = 0; round < 4; ++round)
     {
@@ -765,8 +765,8 @@ TEST (EditorTimerRealTime, TickDoesNotAllocate)
         rig.feedLevel (0.3f + 0.1f * (float) round, 4096);
 
         corvane::test::AllocationGuard guard;
-        A::tick (ed);
-        A::tick (ed);
+        corvane::test::tick (ed);
+        corvane::test::tick (ed);
         EXPECT_EQ (guard.count(), 0u) << round;
     }
 
@@ -1034,7 +1034,7 @@ TEST (EditorTimerIdle, RepaintedAreasKeepThePictureOfAFullRepaint)
                 action();
 
         rig.h.process ({ tick % 25 == 3 && tick < 160 ? hit : silence });
-        A::tick (ed);
+        corvane::test::tick (ed);
         model.repaint (rig.recorder->areas);
 
         if (const auto stale = model.stalePixels(); stale > 0 && ++staleTicks <= 5)

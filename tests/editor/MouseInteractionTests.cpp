@@ -558,9 +558,9 @@ TEST_F (MouseTest, LevelingClicksToggleTheKnobSelection)
     }
 
     // The knob's click callback goes through the same toggle: two clicks end where they began.
-    (editor.*A::levelingKnobClicked) (leveling);
+    leveling.onClick (leveling);
     EXPECT_EQ (editor.*A::selectedKnob, &leveling);
-    (editor.*A::levelingKnobClicked) (leveling);
+    leveling.onClick (leveling);
     EXPECT_EQ (editor.*A::selectedKnob, nullptr);
 }
 

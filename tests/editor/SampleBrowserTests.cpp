@@ -72,9 +72,10 @@ protected:
 
     void open()
     {
-        (ed.*A::openSampleBrowser)();
+        corvane::test::click (ed, "LOAD SAMPLE");
         settle();
     }
+    juce::Label& statusLine() { return corvane::test::findByID<juce::Label> (ed, "statusLabel"); }
     juce::Component& control (const char* text) { return corvane::test::findControl (browser, text); }
     juce::String current() const { return browser.getCurrentFolder(); }
     const juce::Array<juce::File>& entries (int c) const { return browser.getEntries (c); }
@@ -393,7 +394,7 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
     EXPECT_EQ (loaded[0], "a.wav");
     EXPECT_TRUE (loaded[1].equalsIgnoreCase ("b.wav"));
     EXPECT_EQ (loaded[2], "crash.wav");
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), harness.processor().getSampleStatusText());
+    EXPECT_EQ (statusLine().getText(), harness.processor().getSampleStatusText());
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), parent.getFullPathName());
 
     // Reopening shows the same folder with the file chosen last selected.
@@ -410,7 +411,7 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
     const auto snare = wav ("one/snare.wav", 0.5f);
     const auto broken = emptyFile ("one/broken.wav");
     const auto doomed = wav ("one/doomed.wav", 0.5f);
-    const auto before = (ed.*A::statusLabel).getText();
+    const auto before = statusLine().getText();
     harness.processor().setLastDirectory (juce::File());
 
     // A file that does not decode, or that has gone since it was listed, is named on the status
@@ -439,7 +440,7 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
 
         EXPECT_FALSE (browser.isOpen());
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
-        EXPECT_EQ ((ed.*A::statusLabel).getText(), c.status) << c.chosen.getFileName();
+        EXPECT_EQ (statusLine().getText(), c.status) << c.chosen.getFileName();
         EXPECT_EQ (harness.processor().getSampleStatusText(), before);
         EXPECT_EQ (harness.processor().getLastDirectory(), juce::File());
     }
@@ -462,7 +463,7 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
     browser.close (true);
     settle();
     EXPECT_EQ (loadedNames(), juce::StringArray ("snare.wav"));
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "snare.wav");
+    EXPECT_EQ (statusLine().getText(), "snare.wav");
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), dir.getFullPathName());
 }
 
@@ -482,7 +483,7 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
 
     EXPECT_FALSE (browser.isOpen());
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "tom.wav");
+    EXPECT_EQ (statusLine().getText(), "tom.wav");
 }
 
 TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
@@ -520,13 +521,13 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
 
         // The browser fades out and hides its controls: the window as the user sees it next.
         for (int tick = 0; tick < 200 && control ("LOAD SAMPLES").isVisible(); ++tick)
-            A::tick (ed);
+            corvane::test::tick (ed);
     };
 
     const auto snapshot = [&] { return ed.createComponentSnapshot (ed.getLocalBounds()); };
 
     loadFromBrowser ({ "kick_v1.wav", "kick_v2.wav" });
-    ASSERT_EQ ((ed.*A::statusLabel).getText(), "2 layers loaded");
+    ASSERT_EQ (statusLine().getText(), "2 layers loaded");
     ASSERT_FALSE (control ("LOAD SAMPLES").isVisible());
 
     auto& processor = harness.processor();
@@ -556,7 +557,7 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
         SCOPED_TRACE (c.status);
 
         EXPECT_FALSE (browser.isOpen());
-        EXPECT_EQ ((ed.*A::statusLabel).getText(), juce::String (c.status));
+        EXPECT_EQ (statusLine().getText(), juce::String (c.status));
 
         // The kit plays on and nothing a host or project sees has changed.
         EXPECT_EQ (loadedNames(), loadedBefore);
@@ -577,12 +578,12 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
                     changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
 
         EXPECT_FALSE (changed.isEmpty());
-        EXPECT_TRUE ((ed.*A::statusLabel).getBounds().contains (changed)) << changed.toString();
+        EXPECT_TRUE (statusLine().getBounds().contains (changed)) << changed.toString();
     }
 
     // The next load that succeeds sets the status line again.
     loadFromBrowser ({ "kick_v2.wav" });
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "kick_v2.wav");
+    EXPECT_EQ (statusLine().getText(), "kick_v2.wav");
 }
 
 TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
@@ -872,7 +873,7 @@ TEST (SampleBrowserLifetime, AWindowClosedWhileAFolderIsListedLeavesTheListingBe
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (harness.processor().createEditor());
         auto& ed = dynamic_cast<E&> (*window);
-        (ed.*A::openSampleBrowser)();
+        corvane::test::click (ed, "LOAD SAMPLE");
         corvane::test::findPart<Browser> (ed).navigateTo (tree.get(), true);
         window.reset();
 

@@ -22,10 +22,6 @@ public:
     static constexpr auto levelingCaption = &E::levelingCaption;
     static constexpr auto mixCaption = &E::mixCaption;
     static constexpr auto outputCaption = &E::outputCaption;
-    static constexpr auto loadSampleButton = &E::loadSampleButton;
-    static constexpr auto bypassButton = &E::bypassButton;
-    static constexpr auto phaseButton = &E::phaseButton;
-    static constexpr auto statusLabel = &E::statusLabel;
 
     // Layout
     static constexpr auto detailViewBounds = &E::detailViewBounds;
@@ -58,14 +54,11 @@ public:
     static constexpr auto aboutAlpha = &E::aboutAlpha;
 
     // Operations
-    static void tick (E& e) { e.timerCallback(); }
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
     static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
-    static constexpr auto levelingKnobClicked = &E::levelingKnobClicked;
-    static constexpr auto openSampleBrowser = &E::openSampleBrowser;
     static constexpr auto levelMeters = &E::levelMeters;
     static constexpr auto detectionDisplay = &E::detectionDisplay;
 

@@ -35,3 +35,29 @@ inline juce::Component& findControl (juce::Component& part, const juce::String& 
     throw std::logic_error (("no control reads " + text).toStdString());
 }
 } // namespace corvane::test
+
+namespace corvane::test
+{
+/** The window's child with this component ID, as the type it is. */
+template <typename Type>
+Type& findByID (juce::Component& window, const juce::String& id)
+{
+    if (auto* found = dynamic_cast<Type*> (window.findChildWithID (id)))
+        return *found;
+
+    throw std::logic_error (("no child has the ID " + id).toStdString());
+}
+
+/** Runs the click handler of the part's button that reads text at once, as the click's own
+    message would. */
+inline void click (juce::Component& part, const juce::String& text)
+{
+    auto& button = dynamic_cast<juce::Button&> (findControl (part, text));
+
+    if (button.onClick != nullptr)
+        button.onClick();
+}
+
+/** One step of the window's timer, called as the timer calls it. */
+inline void tick (juce::Timer& window) { window.timerCallback(); }
+} // namespace corvane::test
