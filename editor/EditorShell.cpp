@@ -36,13 +36,6 @@ bool isCutPng (const juce::uint8* bytes, int size)
 
     return true;
 }
-
-void setScrollBarColours (juce::Component& c)
-{
-    c.setColour (juce::ScrollBar::thumbColourId, palette::browserThumb);
-    c.setColour (juce::ScrollBar::backgroundColourId, palette::browserShade);
-    c.setColour (juce::ScrollBar::trackColourId, palette::browserTrack);
-}
 } // namespace
 
 //==============================================================================
@@ -91,50 +84,9 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     bypassButton.setClickingTogglesState (true);
     bypassButton.setLookAndFeel (&controlButtonLookAndFeel);
 
-    // The browser's controls start hidden; the timer and the browser show them while it is open.
-    addChildComponent (browserTitleLabel);
-    browserTitleLabel.setText ("LOAD SAMPLES", juce::dontSendNotification);
-    browserTitleLabel.setJustificationType (juce::Justification::centredLeft);
-    browserTitleLabel.setColour (juce::Label::textColourId, palette::browserText);
-    browserTitleLabel.setFont (juce::Font (11.0f, juce::Font::bold));
-
-    addChildComponent (browserPathLabel);
-    browserPathLabel.setJustificationType (juce::Justification::centredLeft);
-    browserPathLabel.setColour (juce::Label::textColourId, palette::browserText);
-    browserPathLabel.setFont (juce::Font (9.0f, juce::Font::plain));
-
-    const std::pair<juce::TextButton*, void (NewProjectAudioProcessorEditor::*)()> browserButtons[] = {
-        { &browserLoadButton, &NewProjectAudioProcessorEditor::browserLoadClicked },
-        { &browserCancelButton, &NewProjectAudioProcessorEditor::browserCancelClicked },
-        { &browserBackButton, &NewProjectAudioProcessorEditor::browserBackClicked },
-        { &browserUpButton, &NewProjectAudioProcessorEditor::browserUpClicked },
-        { &browserHomeButton, &NewProjectAudioProcessorEditor::browserHomeClicked },
-    };
-
-    for (const auto& [button, handler] : browserButtons)
-    {
-        addChildComponent (*button);
-        button->setButtonText (button->getName());
-        button->setLookAndFeel (&controlButtonLookAndFeel);
-        button->onClick = [this, h = handler] { (this->*h)(); };
-    }
-
-    for (int i = 0; i < numBrowserColumns; ++i)
-    {
-        columnModels[(size_t) i] = std::make_unique<SampleBrowserColumnModel> (*this, i);
-        columnLists[(size_t) i] = std::make_unique<juce::ListBox> ("SampleBrowserColumn" + juce::String (i),
-                                                                   columnModels[(size_t) i].get());
-        auto& list = *columnLists[(size_t) i];
-        addChildComponent (list);
-        list.setRowHeight (19);
-        list.setMultipleSelectionEnabled (true);
-        list.setColour (juce::ListBox::backgroundColourId, palette::browserShade);
-        list.setColour (juce::ListBox::outlineColourId, palette::browserColumnOutline);
-        list.setColour (juce::ListBox::textColourId, palette::browserText);
-        setScrollBarColours (list);
-        setScrollBarColours (list.getVerticalScrollBar());
-        setScrollBarColours (list.getHorizontalScrollBar());
-    }
+    // Shown all the time: its controls show while it fades in, and its panel lets presses through.
+    addAndMakeVisible (sampleBrowser);
+    sampleBrowser.onClosed = [this] (const SampleBrowser::Closed& closed) { sampleBrowserClosed (closed); };
 
     // Never visible (resized hides it): the PHASE box drawn in the settings panel is the control.
     // The toggle stays so that "phaseInvert" keeps a button attachment.
@@ -146,6 +98,7 @@ NewProjectAudioProcessorEditor::NewProjectAudioProcessorEditor (NewProjectAudioP
     phaseButton.setLookAndFeel (&controlButtonLookAndFeel);
 
     addAndMakeVisible (statusLabel);
+    statusLabel.setComponentID ("statusLabel");
     statusLabel.setJustificationType (juce::Justification::centredRight);
     statusLabel.setColour (juce::Label::textColourId, palette::statusText);
     statusLabel.setFont (detailCaption.getFont());
@@ -185,17 +138,12 @@ NewProjectAudioProcessorEditor::~NewProjectAudioProcessorEditor()
     endKnobDrags();
     endMouseDrags();
 
-    // A listing thread is never waited for (a hung mount could hold it for ever): it is told to
-    // stop, and its result finds the window gone.
-    cancelBrowserListing();
-
     // The look-and-feels are members declared after these controls, so every control lets go
     // of them here, before any member is released.
     for (const auto& column : knobColumns)
         (this->*column.knob).setLookAndFeel (nullptr);
 
-    juce::Component* const styledButtons[] = { &loadSampleButton, &bypassButton, &browserLoadButton, &browserCancelButton,
-                                               &browserBackButton, &browserUpButton, &browserHomeButton, &phaseButton };
+    juce::Component* const styledButtons[] = { &loadSampleButton, &bypassButton, &phaseButton };
 
     for (auto* c : styledButtons)
         c->setLookAndFeel (nullptr);
@@ -236,8 +184,7 @@ void NewProjectAudioProcessorEditor::resized()
     // getUnion ignores an empty rectangle (even its origin); with both empty it keeps the grid's.
     overlayBounds = gridBounds.getUnion (detailViewBounds);
 
-    browserBounds = overlayBounds;
-    layoutSampleBrowser();
+    sampleBrowser.setPanelBounds (overlayBounds);
 
     const auto layoutKnobColumn = [H] (juce::Rectangle<int> column, juce::Label& caption, juce::Slider& knob) {
         knob.setBounds (column.getX() + column.getWidth() / 2 - 39, H - 107, 79, 79);
@@ -253,6 +200,36 @@ void NewProjectAudioProcessorEditor::resized()
 
     const auto knob = outputKnob.getBounds();
     meterBounds = { juce::jmin (knob.getRight() + 10, W - 52), knob.getY() + knob.getHeight() / 2 - 54, 46, 108 };
+}
+
+//==============================================================================
+void NewProjectAudioProcessorEditor::openSampleBrowser()
+{
+    aboutOpen = false;
+    sampleBrowser.open();
+    repaint (overlayBounds.getIntersection (getLocalBounds()));
+}
+
+void NewProjectAudioProcessorEditor::sampleBrowserClosed (const SampleBrowser::Closed& closed)
+{
+    const auto& chosen = closed.chosen;
+
+    if (! chosen.isEmpty() && audioProcessor.loadSampleFiles (chosen))
+    {
+        statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
+        audioProcessor.setLastDirectory (chosen.getFirst().getParentDirectory());
+    }
+    else if (const int tried = chosen.size() + closed.gone.size(); tried > 0)
+    {
+        // The set loaded before stays, and so does everything a project keeps: only the
+        // status line tells that this load came to nothing.
+        const auto& named = chosen.isEmpty() ? closed.gone : chosen;
+        statusLabel.setText (tried == 1 ? named.getFirst().getFileName() + " not loaded"
+                                        : juce::String (tried) + " files not loaded",
+                             juce::dontSendNotification);
+    }
+
+    repaint (overlayBounds.getIntersection (getLocalBounds()));
 }
 
 //==============================================================================

@@ -18,7 +18,6 @@ constexpr float selectionRate = 0.18f;
 constexpr float levellingFadeRate = 0.14f;
 constexpr float overlayRateOpening = 0.12f;
 constexpr float overlayRateClosing = 0.2f;
-constexpr float browserVisibleAbove = 0.01f;
 constexpr float animationThreshold = 0.001f;
 constexpr float pageHiddenAtOrBelow = 0.001f; // the main page is not drawn at all
 
@@ -184,14 +183,16 @@ void NewProjectAudioProcessorEditor::stepKnobAnimations()
 
 void NewProjectAudioProcessorEditor::stepOverlayFades()
 {
-    const float oldPageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, browserAlpha);
+    const float oldPageOpacity = corvane::mainPage::mainPageOpacity (aboutAlpha, sampleBrowser.getFade());
 
     if (easeToward (aboutAlpha, aboutOpen ? 1.0f : 0.0f, aboutOpen ? overlayRateOpening : overlayRateClosing))
         repaintClipped (overlayBounds);
 
+    const bool browserOpen = sampleBrowser.isOpen();
+    float browserAlpha = sampleBrowser.getFade();
     const bool browserStepped = easeToward (browserAlpha, browserOpen ? 1.0f : 0.0f,
                                             browserOpen ? overlayRateOpening : overlayRateClosing);
-    showBrowserControlsAtFade();
+    sampleBrowser.setFade (browserAlpha);
 
     if (browserStepped)
         repaintClipped (overlayBounds);
@@ -203,39 +204,6 @@ void NewProjectAudioProcessorEditor::stepOverlayFades()
     {
         repaintClipped (meterBounds);
         repaintClipped (corvane::mainPage::levelingMarkerArea (levelingCaption.getBounds()));
-    }
-}
-
-void NewProjectAudioProcessorEditor::showBrowserControlsAtFade()
-{
-    const bool visible = browserAlpha > browserVisibleAbove;
-
-    browserTitleLabel.setVisible (visible);
-    browserPathLabel.setVisible (false); // the path is never shown
-    browserTitleLabel.setAlpha (browserAlpha);
-
-    for (auto* button : { &browserBackButton, &browserUpButton, &browserHomeButton, &browserLoadButton, &browserCancelButton })
-    {
-        button->setVisible (visible);
-        button->setAlpha (browserAlpha);
-    }
-
-    for (auto& list : columnLists)
-    {
-        if (list != nullptr)
-        {
-            list->setVisible (visible);
-            list->setAlpha (browserAlpha);
-        }
-    }
-
-    if (! browserOpen && ! visible)
-    {
-        // clear() also frees the storage; on an already empty array it does nothing.
-        for (auto& entries : columnEntries)
-            entries.clear();
-
-        browserHistory.clear();
     }
 }
 

@@ -31,7 +31,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     const auto a = juce::jlimit (0.0f, 1.0f, aboutAlpha);
-    const auto b = juce::jlimit (0.0f, 1.0f, browserAlpha);
+    const auto b = juce::jlimit (0.0f, 1.0f, sampleBrowser.getFade());
     const auto opacity = mainPage::mainPageOpacity (a, b);
 
     // The main page fades out under an open overlay; once hidden it is not drawn at all.
@@ -63,14 +63,7 @@ void NewProjectAudioProcessorEditor::paint (juce::Graphics& g)
     if (a > 0.001f)
         corvane::AboutPanel::paint (g, overlayBounds, a, logoImage);
 
-    if (b > 0.001f && browserBounds.getWidth() > 0 && browserBounds.getHeight() > 0)
-    {
-        const auto panel = browserBounds.toFloat();
-        g.setColour (palette::colour (palette::creamRgb, mainPage::browserFillAlpha (b)));
-        g.fillRoundedRectangle (panel, 10.0f);
-        g.setColour (fadedBy (palette::gold, b * 0.45f));
-        g.drawRoundedRectangle (panel, 10.0f, 1.0f);
-    }
+    // The browser, a child component, draws its own panel over this.
 }
 
 //==============================================================================

@@ -50,125 +50,148 @@ void NewProjectAudioProcessorEditor::parentHierarchyChanged()
 
 void NewProjectAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (browserOpen)
-    {
-        // The browser is modal over the page: a press outside it cancels, one inside is its own.
-        if (! browserBounds.contains (e.x, e.y))
-            closeSampleBrowser (false);
-
-        return;
-    }
+    // An open overlay takes every press; otherwise the first part whose own hit test takes the
+    // point answers it, in this order.
+    if (sampleBrowser.isOpen())
+        return pressWithBrowserOpen (e);
 
     if (aboutOpen)
-    {
-        aboutOpen = false;
-        repaint (overlayBounds);
-        return;
-    }
+        return closeAbout();
 
-    if (logoImage.isValid())
-    {
-        const juce::Rectangle<int> logoBox (logoX, logoY, std::max (logoImage.getWidth() / 2, 1),
-                                            std::max (logoImage.getHeight() / 2, 1));
-
-        if (logoBox.contains (e.x, e.y))
-        {
-            aboutOpen = true;
-            repaint (overlayBounds);
-            return;
-        }
-    }
+    if (isOnLogo (e))
+        return openAbout();
 
     const auto p = e.position.toInt();
     juce::Rectangle<int> box;
 
     if (findSettingsBoxAt (p, box))
-    {
-        if (box == hpfBox || box == lpfBox)
-        {
-            // The press sets the cutoff at once; the gesture stays open until the release.
-            filterDrag = box == hpfBox ? 1 : 2;
-            const auto& id = filterDrag == 1 ? hpfID : lpfID;
-            beginGesture (audioProcessor.parameters.getParameter (id));
-            setParameterFromBoxX (id, filterDrag == 1 ? hpfBox : lpfBox, e.position.x);
-        }
-        else if (box == rrModeBox)
-        {
-            cycleChoiceParameter (corvane::ParameterID::rrMode);
-        }
-        else if (box == rrResetBox)
-        {
-            cycleChoiceParameter (corvane::ParameterID::rrReset);
-        }
-        else if (box == phaseBox)
-        {
-            if (auto* phase = audioProcessor.parameters.getParameter (corvane::ParameterID::phaseInvert))
-            {
-                phase->beginChangeGesture();
-                phase->setValueNotifyingHost (phase->getValue() < 0.5f ? 1.0f : 0.0f);
-                phase->endChangeGesture();
-            }
-        }
-
-        repaint (settingsPanelBounds);
-        return;
-    }
+        return pressSettingsBox (box, e);
 
     if (isInVelocityPanel (p))
+        return pressVelocityPanel (e);
+
+    if (isInGrid (p))
+        return pressGrid (e);
+}
+
+void NewProjectAudioProcessorEditor::pressWithBrowserOpen (const juce::MouseEvent& e)
+{
+    // The browser is modal over the page: a press outside it cancels, one inside is its own.
+    if (! sampleBrowser.getPanelBounds().contains (e.x, e.y))
+        sampleBrowser.close (false);
+}
+
+void NewProjectAudioProcessorEditor::closeAbout()
+{
+    aboutOpen = false;
+    repaint (overlayBounds);
+}
+
+bool NewProjectAudioProcessorEditor::isOnLogo (const juce::MouseEvent& e) const
+{
+    if (! logoImage.isValid())
+        return false;
+
+    const juce::Rectangle<int> logoBox (logoX, logoY, std::max (logoImage.getWidth() / 2, 1),
+                                        std::max (logoImage.getHeight() / 2, 1));
+    return logoBox.contains (e.x, e.y);
+}
+
+void NewProjectAudioProcessorEditor::openAbout()
+{
+    aboutOpen = true;
+    repaint (overlayBounds);
+}
+
+void NewProjectAudioProcessorEditor::pressSettingsBox (juce::Rectangle<int> box, const juce::MouseEvent& e)
+{
+    if (box == hpfBox || box == lpfBox)
     {
-        auto* curve = audioProcessor.parameters.getParameter (velocityCurveID);
-
-        if (e.getNumberOfClicks() < 2)
+        // The press sets the cutoff at once; the gesture stays open until the release.
+        filterDrag = box == hpfBox ? 1 : 2;
+        const auto& id = filterDrag == 1 ? hpfID : lpfID;
+        beginGesture (audioProcessor.parameters.getParameter (id));
+        setParameterFromBoxX (id, filterDrag == 1 ? hpfBox : lpfBox, e.position.x);
+    }
+    else if (box == rrModeBox)
+    {
+        cycleChoiceParameter (corvane::ParameterID::rrMode);
+    }
+    else if (box == rrResetBox)
+    {
+        cycleChoiceParameter (corvane::ParameterID::rrReset);
+    }
+    else if (box == phaseBox)
+    {
+        if (auto* phase = audioProcessor.parameters.getParameter (corvane::ParameterID::phaseInvert))
         {
-            // The timer repaints the panel and the grid once the curve has moved.
-            velocityDrag = true;
-            beginGesture (curve);
-            setVelocityCurveFromMouse (e.position);
+            phase->beginChangeGesture();
+            phase->setValueNotifyingHost (phase->getValue() < 0.5f ? 1.0f : 0.0f);
+            phase->endChangeGesture();
         }
-        else
-        {
-            // A double click resets the curve to a straight line, as a gesture of its own.
-            velocityDrag = false;
-
-            if (curve != nullptr)
-            {
-                curve->beginChangeGesture();
-                curve->setValueNotifyingHost (curve->getNormalisableRange().convertTo0to1 (0.0f));
-                curve->endChangeGesture();
-            }
-
-            repaint (velocityPanelBounds.expanded (4));
-            repaint (gridBounds);
-        }
-
-        return;
     }
 
-    if (gridBounds.contains (p))
+    repaint (settingsPanelBounds);
+}
+
+void NewProjectAudioProcessorEditor::pressVelocityPanel (const juce::MouseEvent& e)
+{
+    auto* curve = audioProcessor.parameters.getParameter (velocityCurveID);
+
+    if (e.getNumberOfClicks() < 2)
     {
-        int column = -1, row = -1;
+        // The timer repaints the panel and the grid once the curve has moved.
+        velocityDrag = true;
+        beginGesture (curve);
+        setVelocityCurveFromMouse (e.position);
+    }
+    else
+    {
+        // A double click resets the curve to a straight line, as a gesture of its own.
+        velocityDrag = false;
 
-        if (! corvane::gridCellAt (gridBounds, e.position, column, row))
-            return;
+        if (curve != nullptr)
+        {
+            curve->beginChangeGesture();
+            curve->setValueNotifyingHost (curve->getNormalisableRange().convertTo0to1 (0.0f));
+            curve->endChangeGesture();
+        }
 
-        const auto info = audioProcessor.getLayerInfo();
-
-        if (info.numLayers < 1 || info.maxSamplesPerLayer < 1)
-            return;
-
-        const int cols = std::min (info.numLayers, gridColumns);
-        const int rows = std::min (info.maxSamplesPerLayer, gridRows);
-
-        if (column >= cols || row >= rows)
-            return;
-
-        const int layer = spreadIndex (column, cols, info.numLayers);
-        const int sample = spreadIndex (row, rows, info.maxSamplesPerLayer);
-
-        audioProcessor.requestAudition (layer, sample);
-        layerGrid.flashCell (column, row);
+        repaint (velocityPanelBounds.expanded (4));
         repaint (gridBounds);
     }
+}
+
+bool NewProjectAudioProcessorEditor::isInGrid (juce::Point<int> p) const
+{
+    return gridBounds.contains (p);
+}
+
+void NewProjectAudioProcessorEditor::pressGrid (const juce::MouseEvent& e)
+{
+    // A press on a lit cell auditions the sample it stands for.
+    int column = -1, row = -1;
+
+    if (! corvane::gridCellAt (gridBounds, e.position, column, row))
+        return;
+
+    const auto info = audioProcessor.getLayerInfo();
+
+    if (info.numLayers < 1 || info.maxSamplesPerLayer < 1)
+        return;
+
+    const int cols = std::min (info.numLayers, gridColumns);
+    const int rows = std::min (info.maxSamplesPerLayer, gridRows);
+
+    if (column >= cols || row >= rows)
+        return;
+
+    const int layer = spreadIndex (column, cols, info.numLayers);
+    const int sample = spreadIndex (row, rows, info.maxSamplesPerLayer);
+
+    audioProcessor.requestAudition (layer, sample);
+    layerGrid.flashCell (column, row);
+    repaint (gridBounds);
 }
 
 void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)

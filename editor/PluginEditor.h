@@ -7,6 +7,7 @@
 #include "Palette.h"
 #include "ParameterReads.h"
 #include "PluginProcessor.h"
+#include "SampleBrowser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -69,24 +70,6 @@ public:
                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     };
 
-    /** Forwards one browser column's list callbacks to the editor. */
-    class SampleBrowserColumnModel : public juce::ListBoxModel
-    {
-    public:
-        SampleBrowserColumnModel (NewProjectAudioProcessorEditor& ownerIn, int columnIndexIn) :
-            owner (ownerIn), columnIndex (columnIndexIn) {}
-        ~SampleBrowserColumnModel() override = default;
-
-        int getNumRows() override;
-        void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
-        void selectedRowsChanged (int lastRowSelected) override;
-
-        NewProjectAudioProcessorEditor& owner;
-        int columnIndex;
-    };
-
     //==============================================================================
     explicit NewProjectAudioProcessorEditor (NewProjectAudioProcessor&);
     ~NewProjectAudioProcessorEditor() override;
@@ -110,9 +93,7 @@ public:
     static void setupKnobCaption (juce::Label& caption, const juce::String& text);
     static juce::Rectangle<int> getVelocityPanelBounds (juce::Rectangle<int> grid);
 
-    // Sample browser file rules (no editor state)
-    static bool isSupportedAudioFile (const juce::File& file);
-    static bool isHiddenFile (const juce::File& file);
+    using SampleBrowser = corvane::SampleBrowser;
 
 private:
     friend class EditorTestAccess;
@@ -126,7 +107,6 @@ private:
     void followVelocityCurve (const corvane::ShownParameters& shown);
     void stepKnobAnimations();
     void stepOverlayFades();
-    void showBrowserControlsAtFade();
     void animateKnobHover (AnimatedKnobSlider& knob);
     void animateKnobSelection (AnimatedKnobSlider& knob);
     void repaintClipped (juce::Rectangle<int> area);
@@ -146,9 +126,17 @@ private:
     };
 
     //==============================================================================
-    // Mouse
+    // Mouse: mouseDown hands a press to the first part whose hit test takes it
+    void pressWithBrowserOpen (const juce::MouseEvent& e);
+    void closeAbout();
+    bool isOnLogo (const juce::MouseEvent& e) const;
+    void openAbout();
     bool findSettingsBoxAt (juce::Point<int> p, juce::Rectangle<int>& box) const;
+    void pressSettingsBox (juce::Rectangle<int> box, const juce::MouseEvent& e);
     bool isInVelocityPanel (juce::Point<int> p) const;
+    void pressVelocityPanel (const juce::MouseEvent& e);
+    bool isInGrid (juce::Point<int> p) const;
+    void pressGrid (const juce::MouseEvent& e);
     void cycleChoiceParameter (const juce::String& parameterID);
     void setParameterFromBoxX (const juce::String& parameterID, juce::Rectangle<int> box, float x);
     void setVelocityCurveFromMouse (juce::Point<float> p);
@@ -166,44 +154,9 @@ private:
     void drawDetectionDisplay (juce::Graphics& g, juce::Rectangle<int> bounds);
 
     //==============================================================================
-    // Sample browser
+    // Sample browser: the window opens it, and acts on what it reports when it closes
     void openSampleBrowser();
-    void closeSampleBrowser (bool load);
-    void navigateBrowserTo (const juce::File& folder, bool addToHistory);
-    void refreshBrowserColumns();
-    void browserRowChosen (int column, int row, bool isDoubleClick);
-    int getBrowserRowCount (int column) const;
-    void paintBrowserRow (int column, int row, juce::Graphics& g, int width, int height, bool rowIsSelected);
-    void layoutSampleBrowser();
-    void browserBackClicked();
-    void browserUpClicked();
-    void browserHomeClicked();
-    void browserLoadClicked();
-    void browserCancelClicked();
-
-    // Folders are listed off the message thread: a request resolves its folder and lists what
-    // the columns need on a thread of its own, and the columns change when the result arrives.
-    struct BrowserRequest
-    {
-        int serial = 0;
-        std::function<juce::File()> resolveFolder; // runs on the listing thread
-        bool addToHistory = false;
-    };
-    struct BrowserView;
-    void requestBrowserView (std::function<juce::File()> resolveFolder, bool addToHistory);
-    void launchBrowserListing (BrowserRequest request);
-    void browserViewArrived (BrowserView& view, const std::shared_ptr<std::atomic<bool>>& cancelFlag);
-    void showBrowserView (BrowserView& view);
-    void cancelBrowserListing();
-    bool isBrowserListingPending() const { return browserAnsweredSerial != browserRequestSerial; }
-
-    // Row presses: the list reports a selection change before the press that caused it, so a
-    // change waits for the press (or, from the keyboard, for the next message) to be acted on.
-    void browserSelectionChanged (int column, int row);
-    void browserRowClicked (int column, int row, const juce::MouseEvent& e);
-    void browserRowDoubleClicked (int column, int row, const juce::MouseEvent& e);
-    void applyPendingBrowserChoice();
-    void restoreBrowserSelection (int column);
+    void sampleBrowserClosed (const SampleBrowser::Closed& closed);
 
     //==============================================================================
     // Members, in the order they are built (and released in reverse)
@@ -229,14 +182,6 @@ private:
     juce::TextButton bypassButton { "Bypass" };
     juce::TextButton phaseButton;
     juce::Label statusLabel;
-
-    juce::Label browserTitleLabel, browserPathLabel;
-    juce::TextButton browserLoadButton { "LOAD" }, browserCancelButton { "CANCEL" }, browserBackButton { "<" },
-        browserUpButton { "UP" }, browserHomeButton { "HOME" };
-
-    static constexpr int numBrowserColumns = 4;
-    std::array<std::unique_ptr<SampleBrowserColumnModel>, numBrowserColumns> columnModels;
-    std::array<std::unique_ptr<juce::ListBox>, numBrowserColumns> columnLists;
 
     // Declared after the controls they bind, so they let go first.
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, knobCount> sliderAttachments;
@@ -267,6 +212,9 @@ private:
     KnobLookAndFeel knobLookAndFeel;
     ControlButtonLookAndFeel controlButtonLookAndFeel;
 
+    // After the look-and-feel its buttons use, so it goes first.
+    SampleBrowser sampleBrowser { controlButtonLookAndFeel };
+
     AnimatedKnobSlider* selectedKnob = nullptr;
     float levellingAlpha = 0.0f;
     int lastNumLayers = 0, lastMaxSamplesPerLayer = 0;
@@ -275,29 +223,6 @@ private:
     int filterDrag = 0; // 0 none, 1 "inputHPF", 2 "inputLPF"
     bool aboutOpen = false;
     float aboutAlpha = 0.0f;
-    bool browserOpen = false;
-    float browserAlpha = 0.0f;
-    juce::Rectangle<int> browserBounds;
-    std::array<juce::Array<juce::File>, numBrowserColumns> columnEntries;
-    int columnSelectedRows[numBrowserColumns] { -1, -1, -1, -1 };
-    juce::String selectedFile;
-    juce::StringArray browserHistory;
-    juce::String currentDirectory;
-    bool updatingColumns = false;
-    int browserRequestSerial = 0, browserAnsweredSerial = 0;
-    std::shared_ptr<std::atomic<bool>> runningListingCancel;
-    std::optional<BrowserRequest> queuedBrowserRequest;
-    std::vector<std::pair<juce::File, juce::Array<juce::File>>> browserListingCache; // the folders on show
-    int browserViewSerial = 0;                                                       // changes whenever the columns are replaced
-    int pressViewSerial = -1;                                                        // the view on which the latest run of clicks began
-    struct PendingBrowserChoice
-    {
-        int column = -1, row = -1, serial = 0, viewSerial = 0;
-    } pendingBrowserChoice;
-    int browserChoiceSerial = 0;
-    // Results and deferred choices hold only a weak reference to this: once the window has gone,
-    // they are dropped.
-    std::shared_ptr<NewProjectAudioProcessorEditor*> browserToken = std::make_shared<NewProjectAudioProcessorEditor*> (this);
     using LevelMeters = corvane::LevelMeters;
     LevelMeters levelMeters;
 

@@ -1,14 +1,19 @@
-#include "PluginEditor.h"
+#include "SampleBrowser.h"
+#include "MainPagePainting.h"
+#include "Opacity.h"
+#include "Palette.h"
 
 #include <algorithm>
 #include <atomic>
 #include <set>
 
-int NewProjectAudioProcessorEditor::SampleBrowserColumnModel::getNumRows() { return owner.getBrowserRowCount (columnIndex); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) { owner.paintBrowserRow (columnIndex, row, g, width, height, selected); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::listBoxItemClicked (int row, const juce::MouseEvent& e) { owner.browserRowClicked (columnIndex, row, e); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) { owner.browserRowDoubleClicked (columnIndex, row, e); }
-void NewProjectAudioProcessorEditor::SampleBrowserColumnModel::selectedRowsChanged (int lastRowSelected) { owner.browserSelectionChanged (columnIndex, lastRowSelected); }
+namespace corvane
+{
+int SampleBrowser::ColumnModel::getNumRows() { return owner.getNumRows (columnIndex); }
+void SampleBrowser::ColumnModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) { owner.paintRow (columnIndex, row, g, width, height, selected); }
+void SampleBrowser::ColumnModel::listBoxItemClicked (int row, const juce::MouseEvent& e) { owner.rowClicked (columnIndex, row, e); }
+void SampleBrowser::ColumnModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) { owner.rowDoubleClicked (columnIndex, row, e); }
+void SampleBrowser::ColumnModel::selectedRowsChanged (int lastRowSelected) { owner.selectionChanged (columnIndex, lastRowSelected); }
 
 namespace
 {
@@ -83,7 +88,7 @@ juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<
 
             const auto child = entry.getFile();
 
-            if (! NewProjectAudioProcessorEditor::isHiddenFile (child) && entry.isDirectory() && child.hasReadAccess())
+            if (! SampleBrowser::isHiddenFile (child) && entry.isDirectory() && child.hasReadAccess())
                 folders.add (child);
         }
 #else
@@ -106,14 +111,14 @@ juce::Array<juce::File> listFolder (const juce::File& folder, const std::atomic<
 
             const auto child = entry.getFile();
 
-            if (NewProjectAudioProcessorEditor::isHiddenFile (child))
+            if (SampleBrowser::isHiddenFile (child))
                 continue;
 
             // The iterator has already asked whether the child is a folder (following links, as
             // File::isDirectory does), so only audio files are asked about again.
             if (entry.isDirectory())
                 folders.add (child);
-            else if (NewProjectAudioProcessorEditor::isSupportedAudioFile (child))
+            else if (SampleBrowser::isSupportedAudioFile (child))
                 files.add (child);
         }
     }
@@ -150,7 +155,7 @@ struct ListedView
 };
 } // namespace
 
-struct NewProjectAudioProcessorEditor::BrowserView : ListedView
+struct SampleBrowser::View : ListedView
 {
     int serial = 0;
     bool addToHistory = false;
@@ -175,9 +180,9 @@ const juce::Array<juce::File>* findListing (const std::vector<std::pair<juce::Fi
 
 /** Runs on a listing thread: resolves the folder, builds the chain and lists every shown level
     that the message thread does not hold, the deepest one always afresh. */
-void buildBrowserView (ListedView& view, const std::function<juce::File()>& resolveFolder,
-                       const juce::File& previous, const juce::Array<juce::File>& held, const std::atomic<bool>& cancelled,
-                       int numColumns)
+void buildView (ListedView& view, const std::function<juce::File()>& resolveFolder,
+                const juce::File& previous, const juce::Array<juce::File>& held, const std::atomic<bool>& cancelled,
+                int numColumns)
 {
     const auto folder = resolveFolder != nullptr ? resolveFolder() : juce::File();
 
@@ -222,26 +227,166 @@ void buildBrowserView (ListedView& view, const std::function<juce::File()>& reso
 } // namespace
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::openSampleBrowser()
+namespace
 {
-    aboutOpen = false;
+// The controls are hidden at or below this fade; the panel is drawn above 0.001.
+constexpr float controlsVisibleAbove = 0.01f;
+constexpr float panelDrawnAbove = 0.001f;
+
+void setScrollBarColours (juce::Component& c)
+{
+    c.setColour (juce::ScrollBar::thumbColourId, palette::browserThumb);
+    c.setColour (juce::ScrollBar::backgroundColourId, palette::browserShade);
+    c.setColour (juce::ScrollBar::trackColourId, palette::browserTrack);
+}
+} // namespace
+
+SampleBrowser::SampleBrowser (juce::LookAndFeel& buttonLookAndFeel)
+{
+    // Presses on the panel around the controls go to the window, which keeps the browser modal.
+    setInterceptsMouseClicks (false, true);
+
+    // The controls start hidden; setFade shows them while the browser is on screen.
+    addChildComponent (browserTitleLabel);
+    browserTitleLabel.setText ("LOAD SAMPLES", juce::dontSendNotification);
+    browserTitleLabel.setJustificationType (juce::Justification::centredLeft);
+    browserTitleLabel.setColour (juce::Label::textColourId, palette::browserText);
+    browserTitleLabel.setFont (juce::Font (11.0f, juce::Font::bold));
+
+    addChildComponent (browserPathLabel);
+    browserPathLabel.setJustificationType (juce::Justification::centredLeft);
+    browserPathLabel.setColour (juce::Label::textColourId, palette::browserText);
+    browserPathLabel.setFont (juce::Font (9.0f, juce::Font::plain));
+
+    const std::pair<juce::TextButton*, std::function<void()>> buttons[] = {
+        { &browserLoadButton, [this] { close (true); } },
+        { &browserCancelButton, [this] { close (false); } },
+        { &browserBackButton, [this] { goBack(); } },
+        { &browserUpButton, [this] { goUp(); } },
+        { &browserHomeButton, [this] { goHome(); } },
+    };
+
+    for (const auto& [button, handler] : buttons)
+    {
+        addChildComponent (*button);
+        button->setButtonText (button->getName());
+        button->setLookAndFeel (&buttonLookAndFeel);
+        button->onClick = handler;
+    }
+
+    for (int i = 0; i < numColumns; ++i)
+    {
+        columnModels[(size_t) i] = std::make_unique<ColumnModel> (*this, i);
+        columnLists[(size_t) i] = std::make_unique<juce::ListBox> ("SampleBrowserColumn" + juce::String (i),
+                                                                   columnModels[(size_t) i].get());
+        auto& list = *columnLists[(size_t) i];
+        addChildComponent (list);
+        list.setRowHeight (19);
+        list.setMultipleSelectionEnabled (true);
+        list.setColour (juce::ListBox::backgroundColourId, palette::browserShade);
+        list.setColour (juce::ListBox::outlineColourId, palette::browserColumnOutline);
+        list.setColour (juce::ListBox::textColourId, palette::browserText);
+        setScrollBarColours (list);
+        setScrollBarColours (list.getVerticalScrollBar());
+        setScrollBarColours (list.getHorizontalScrollBar());
+    }
+}
+
+SampleBrowser::~SampleBrowser()
+{
+    // A listing thread is never waited for (a hung mount could hold it for ever): it is told to
+    // stop, and its result finds the browser gone.
+    cancelListing();
+
+    for (auto* button : { &browserLoadButton, &browserCancelButton, &browserBackButton, &browserUpButton, &browserHomeButton })
+        button->setLookAndFeel (nullptr);
+}
+
+void SampleBrowser::setPanelBounds (juce::Rectangle<int> panelInParent)
+{
+    panelBounds = panelInParent;
+    setBounds (panelBounds.expanded (1));
+    resized(); // the controls' places depend on the panel's size only, which may not have changed
+}
+
+void SampleBrowser::paint (juce::Graphics& g)
+{
+    const auto b = juce::jlimit (0.0f, 1.0f, browserAlpha);
+
+    if (b > panelDrawnAbove && panelBounds.getWidth() > 0 && panelBounds.getHeight() > 0)
+    {
+        const auto panel = (panelBounds - getPosition()).toFloat();
+        g.setColour (palette::colour (palette::creamRgb, mainPage::browserFillAlpha (b)));
+        g.fillRoundedRectangle (panel, 10.0f);
+        g.setColour (fadedBy (palette::gold, b * 0.45f));
+        g.drawRoundedRectangle (panel, 10.0f, 1.0f);
+    }
+}
+
+void SampleBrowser::setFade (float alpha)
+{
+    browserAlpha = alpha;
+    const bool visible = browserAlpha > controlsVisibleAbove;
+
+    browserTitleLabel.setVisible (visible);
+    browserPathLabel.setVisible (false); // the path is never shown
+    browserTitleLabel.setAlpha (browserAlpha);
+
+    for (auto* button : { &browserBackButton, &browserUpButton, &browserHomeButton, &browserLoadButton, &browserCancelButton })
+    {
+        button->setVisible (visible);
+        button->setAlpha (browserAlpha);
+    }
+
+    for (auto& list : columnLists)
+    {
+        if (list != nullptr)
+        {
+            list->setVisible (visible);
+            list->setAlpha (browserAlpha);
+        }
+    }
+
+    if (! browserOpen && ! visible)
+    {
+        // clear() also frees the storage; on an already empty array it does nothing.
+        for (auto& entries : columnEntries)
+            entries.clear();
+
+        browserHistory.clear();
+    }
+}
+
+const juce::Array<juce::File>& SampleBrowser::getEntries (int column) const
+{
+    static const juce::Array<juce::File> none;
+    return juce::isPositiveAndBelow (column, numColumns) ? columnEntries[(size_t) column] : none;
+}
+
+int SampleBrowser::getSelectedRow (int column) const
+{
+    return juce::isPositiveAndBelow (column, numColumns) ? columnSelectedRows[column] : -1;
+}
+
+void SampleBrowser::open()
+{
     browserOpen = true;
     browserHistory.clear();
 
     // Every level is listed afresh for a new opening. The starting folder is the one shown
     // last when it still exists, else the root, else the home folder.
-    browserListingCache.clear();
+    listingCache.clear();
     const juce::File current (currentDirectory);
-    requestBrowserView ([current] {
+    requestView ([current] {
         for (const auto& candidate : { current, rootFolder(), homeFolder() })
             if (candidate.isDirectory())
                 return candidate;
 
         return juce::File();
     },
-                        false);
+                 false);
 
-    layoutSampleBrowser();
+    resized();
 
     browserTitleLabel.setVisible (true);
     browserPathLabel.setVisible (false);
@@ -255,20 +400,22 @@ void NewProjectAudioProcessorEditor::openSampleBrowser()
 
     if (columnLists[0] != nullptr)
         columnLists[0]->grabKeyboardFocus();
-
-    repaint (overlayBounds.getIntersection (getLocalBounds()));
 }
 
-void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
+void SampleBrowser::close (bool load)
 {
+    Closed closed;
+    closed.load = load;
+
     if (load)
     {
         // The selected audio files, in column order, each once; those that have gone since they
         // were listed are kept apart: nothing loads them, but a load that fails counts them.
-        juce::Array<juce::File> chosen, gone;
+        auto& chosen = closed.chosen;
+        auto& gone = closed.gone;
         std::set<juce::String, PathLess> seen;
 
-        for (int c = 0; c < numBrowserColumns; ++c)
+        for (int c = 0; c < numColumns; ++c)
         {
             if (columnLists[(size_t) c] == nullptr)
                 continue;
@@ -299,45 +446,25 @@ void NewProjectAudioProcessorEditor::closeSampleBrowser (bool load)
             else if (gone.isEmpty() && hasAudioFileExtension (last))
                 gone.add (last);
         }
-
-        if (! chosen.isEmpty() && audioProcessor.loadSampleFiles (chosen))
-        {
-            statusLabel.setText (audioProcessor.getSampleStatusText(), juce::dontSendNotification);
-            audioProcessor.setLastDirectory (chosen.getFirst().getParentDirectory());
-        }
-        else if (const int tried = chosen.size() + gone.size(); tried > 0)
-        {
-            // The set loaded before stays, and so does everything a project keeps: only the
-            // status line tells that this load came to nothing.
-            const auto& named = chosen.isEmpty() ? gone : chosen;
-            statusLabel.setText (tried == 1 ? named.getFirst().getFileName() + " not loaded"
-                                            : juce::String (tried) + " files not loaded",
-                                 juce::dontSendNotification);
-        }
     }
 
     // A listing still under way is of no use to a closed browser.
-    cancelBrowserListing();
-    browserListingCache.clear();
+    cancelListing();
+    listingCache.clear();
 
     browserOpen = false;
-    repaint (overlayBounds.getIntersection (getLocalBounds()));
+
+    if (onClosed != nullptr)
+        onClosed (closed);
 }
 
-void NewProjectAudioProcessorEditor::navigateBrowserTo (const juce::File& folder, bool addToHistory)
+void SampleBrowser::navigateTo (const juce::File& folder, bool addToHistory)
 {
     // A path that is not an existing folder changes nothing; the listing thread finds out.
-    requestBrowserView ([folder] { return folder; }, addToHistory);
+    requestView ([folder] { return folder; }, addToHistory);
 }
 
-void NewProjectAudioProcessorEditor::refreshBrowserColumns()
-{
-    // The folder shown, listed again; when it has gone, the chain starts at the home folder.
-    const juce::File current (currentDirectory);
-    requestBrowserView ([current] { return current.isDirectory() ? current : homeFolder(); }, false);
-}
-
-void NewProjectAudioProcessorEditor::requestBrowserView (std::function<juce::File()> resolveFolder, bool addToHistory)
+void SampleBrowser::requestView (std::function<juce::File()> resolveFolder, bool addToHistory)
 {
     // Only the newest request is shown: an older listing still running is told to stop.
     if (runningListingCancel != nullptr)
@@ -345,46 +472,46 @@ void NewProjectAudioProcessorEditor::requestBrowserView (std::function<juce::Fil
 
     runningListingCancel.reset();
 
-    BrowserRequest request { ++browserRequestSerial, std::move (resolveFolder), addToHistory };
+    Request request { ++browserRequestSerial, std::move (resolveFolder), addToHistory };
 
     if (runningListings.load() >= maxRunningListings)
-        queuedBrowserRequest = std::move (request);
+        queuedRequest = std::move (request);
     else
-        launchBrowserListing (std::move (request));
+        launchListing (std::move (request));
 }
 
-void NewProjectAudioProcessorEditor::launchBrowserListing (BrowserRequest request)
+void SampleBrowser::launchListing (Request request)
 {
-    queuedBrowserRequest.reset();
+    queuedRequest.reset();
 
     auto cancelFlag = std::make_shared<std::atomic<bool>> (false);
     runningListingCancel = cancelFlag;
 
     juce::Array<juce::File> held;
 
-    for (const auto& cached : browserListingCache)
+    for (const auto& cached : listingCache)
         held.add (cached.first);
 
-    std::weak_ptr<NewProjectAudioProcessorEditor*> token = browserToken;
+    std::weak_ptr<SampleBrowser*> weakToken = token;
     const juce::File previous (currentDirectory);
     const int serial = request.serial;
 
     runningListings.fetch_add (1);
 
     const bool launched = juce::Thread::launch (
-        [token, request = std::move (request), previous, held, cancelFlag] {
-            auto view = std::make_shared<BrowserView>();
+        [weakToken, request = std::move (request), previous, held, cancelFlag] {
+            auto view = std::make_shared<View>();
             view->serial = request.serial;
             view->addToHistory = request.addToHistory;
-            buildBrowserView (*view, request.resolveFolder, previous, held, *cancelFlag, numBrowserColumns);
+            buildView (*view, request.resolveFolder, previous, held, *cancelFlag, numColumns);
 
             runningListings.fetch_sub (1);
 
-            // Back on the message thread, where the window is also destroyed: a window that
+            // Back on the message thread, where the browser is also destroyed: a browser that
             // has gone leaves its token expired, and the result is dropped.
-            juce::MessageManager::callAsync ([token, view, cancelFlag] {
-                if (auto editor = token.lock())
-                    (*editor)->browserViewArrived (*view, cancelFlag);
+            juce::MessageManager::callAsync ([weakToken, view, cancelFlag] {
+                if (auto browser = weakToken.lock())
+                    (*browser)->viewArrived (*view, cancelFlag);
             });
         });
 
@@ -398,7 +525,7 @@ void NewProjectAudioProcessorEditor::launchBrowserListing (BrowserRequest reques
     }
 }
 
-void NewProjectAudioProcessorEditor::browserViewArrived (BrowserView& view, const std::shared_ptr<std::atomic<bool>>& cancelFlag)
+void SampleBrowser::viewArrived (View& view, const std::shared_ptr<std::atomic<bool>>& cancelFlag)
 {
     if (runningListingCancel == cancelFlag)
         runningListingCancel.reset();
@@ -408,25 +535,25 @@ void NewProjectAudioProcessorEditor::browserViewArrived (BrowserView& view, cons
         browserAnsweredSerial = view.serial;
 
         if (view.valid)
-            showBrowserView (view);
+            showView (view);
     }
 
-    if (queuedBrowserRequest.has_value() && runningListings.load() < maxRunningListings)
-        launchBrowserListing (std::move (*queuedBrowserRequest));
+    if (queuedRequest.has_value() && runningListings.load() < maxRunningListings)
+        launchListing (std::move (*queuedRequest));
 }
 
-void NewProjectAudioProcessorEditor::cancelBrowserListing()
+void SampleBrowser::cancelListing()
 {
     if (runningListingCancel != nullptr)
         runningListingCancel->store (true, std::memory_order_relaxed);
 
     runningListingCancel.reset();
-    queuedBrowserRequest.reset();
+    queuedRequest.reset();
     browserAnsweredSerial = ++browserRequestSerial;
     pendingBrowserChoice = {};
 }
 
-void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
+void SampleBrowser::showView (View& view)
 {
     const juce::File previous (currentDirectory);
 
@@ -437,7 +564,7 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
 
     const auto& chain = view.chain;
     const int size = chain.size();
-    const int start = juce::jmax (size - numBrowserColumns, 0);
+    const int start = juce::jmax (size - numColumns, 0);
     const juce::File chosenFile (selectedFile);
 
     // The levels on show are kept, so the next step lists only the level it adds.
@@ -449,7 +576,7 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
         const auto* listing = findListing (view.listings, level);
 
         if (listing == nullptr)
-            listing = findListing (browserListingCache, level);
+            listing = findListing (listingCache, level);
 
         shown.emplace_back (level, listing != nullptr ? *listing : juce::Array<juce::File>());
     }
@@ -457,18 +584,18 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
     // A list keeps its scroll position through a change of rows, so a column that shows another
     // folder than before would open that folder part-way down, its first rows out of sight.
     const auto showsAnotherFolder = [this, &chain, start, size] (int c) {
-        const bool wasShown = c < (int) browserListingCache.size();
+        const bool wasShown = c < (int) listingCache.size();
         const bool isShown = start + c < size;
 
         if (wasShown != isShown)
             return true;
 
-        return isShown && ! samePath (browserListingCache[(size_t) c].first, chain.getReference (start + c));
+        return isShown && ! samePath (listingCache[(size_t) c].first, chain.getReference (start + c));
     };
 
     updatingColumns = true;
 
-    for (int c = 0; c < numBrowserColumns; ++c)
+    for (int c = 0; c < numColumns; ++c)
     {
         auto& entries = columnEntries[(size_t) c];
         auto* list = columnLists[(size_t) c].get();
@@ -524,12 +651,12 @@ void NewProjectAudioProcessorEditor::showBrowserView (BrowserView& view)
     updatingColumns = false;
     browserPathLabel.setText ({}, juce::dontSendNotification);
 
-    browserListingCache = std::move (shown);
+    listingCache = std::move (shown);
     ++browserViewSerial;
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::browserSelectionChanged (int column, int row)
+void SampleBrowser::selectionChanged (int column, int row)
 {
     if (updatingColumns)
         return;
@@ -537,24 +664,24 @@ void NewProjectAudioProcessorEditor::browserSelectionChanged (int column, int ro
     pendingBrowserChoice = { column, row, ++browserChoiceSerial, browserViewSerial };
 
     // From a press, browserRowClicked acts on it first; from the keys, this message does.
-    std::weak_ptr<NewProjectAudioProcessorEditor*> token = browserToken;
-    juce::MessageManager::callAsync ([token, serial = browserChoiceSerial] {
-        if (auto editor = token.lock())
-            if ((*editor)->pendingBrowserChoice.serial == serial)
-                (*editor)->applyPendingBrowserChoice();
+    std::weak_ptr<SampleBrowser*> weakToken = token;
+    juce::MessageManager::callAsync ([weakToken, serial = browserChoiceSerial] {
+        if (auto browser = weakToken.lock())
+            if ((*browser)->pendingBrowserChoice.serial == serial)
+                (*browser)->applyPendingChoice();
     });
 }
 
-void NewProjectAudioProcessorEditor::applyPendingBrowserChoice()
+void SampleBrowser::applyPendingChoice()
 {
     const auto choice = std::exchange (pendingBrowserChoice, {});
 
     // Rows name entries of the columns shown when they were chosen.
     if (choice.serial != 0 && choice.viewSerial == browserViewSerial)
-        browserRowChosen (choice.column, choice.row, false);
+        chooseRow (choice.column, choice.row, false);
 }
 
-void NewProjectAudioProcessorEditor::browserRowClicked (int column, int row, const juce::MouseEvent& e)
+void SampleBrowser::rowClicked (int column, int row, const juce::MouseEvent& e)
 {
     if (e.getNumberOfClicks() <= 1)
         pressViewSerial = browserViewSerial;
@@ -564,36 +691,36 @@ void NewProjectAudioProcessorEditor::browserRowClicked (int column, int row, con
         // A repeated click whose first click led somewhere else: the row under the pointer now
         // shows an entry the user never aimed at, so the press changes nothing.
         pendingBrowserChoice = {};
-        restoreBrowserSelection (column);
+        restoreSelection (column);
         return;
     }
 
     if (pendingBrowserChoice.serial != 0)
     {
-        applyPendingBrowserChoice();
+        applyPendingChoice();
         return;
     }
 
     // A press on a row that was already selected changes no selection, yet a folder chosen
     // this way (the highlighted one of an ancestor column) still becomes the current folder.
-    if (updatingColumns || ! juce::isPositiveAndBelow (column, numBrowserColumns)
+    if (updatingColumns || ! juce::isPositiveAndBelow (column, numColumns)
         || ! juce::isPositiveAndBelow (row, columnEntries[(size_t) column].size()))
         return;
 
     if (const auto entry = columnEntries[(size_t) column][row]; entry.isDirectory())
-        browserRowChosen (column, row, false);
+        chooseRow (column, row, false);
 }
 
-void NewProjectAudioProcessorEditor::browserRowDoubleClicked (int column, int row, const juce::MouseEvent&)
+void SampleBrowser::rowDoubleClicked (int column, int row, const juce::MouseEvent&)
 {
     // Only a double click that began on the columns shown now picks its row.
     if (pressViewSerial == browserViewSerial)
-        browserRowChosen (column, row, true);
+        chooseRow (column, row, true);
 }
 
-void NewProjectAudioProcessorEditor::restoreBrowserSelection (int column)
+void SampleBrowser::restoreSelection (int column)
 {
-    auto* list = juce::isPositiveAndBelow (column, numBrowserColumns) ? columnLists[(size_t) column].get() : nullptr;
+    auto* list = juce::isPositiveAndBelow (column, numColumns) ? columnLists[(size_t) column].get() : nullptr;
 
     if (list == nullptr)
         return;
@@ -607,9 +734,9 @@ void NewProjectAudioProcessorEditor::restoreBrowserSelection (int column)
     updatingColumns = false;
 }
 
-void NewProjectAudioProcessorEditor::browserRowChosen (int column, int row, bool isDoubleClick)
+void SampleBrowser::chooseRow (int column, int row, bool isDoubleClick)
 {
-    if (updatingColumns || ! juce::isPositiveAndBelow (column, numBrowserColumns)
+    if (updatingColumns || ! juce::isPositiveAndBelow (column, numColumns)
         || row >= columnEntries[(size_t) column].size() || row < 0)
         return;
 
@@ -619,7 +746,7 @@ void NewProjectAudioProcessorEditor::browserRowChosen (int column, int row, bool
     if (entry.isDirectory())
     {
         selectedFile.clear();
-        navigateBrowserTo (entry, true);
+        navigateTo (entry, true);
     }
     else if (isSupportedAudioFile (entry))
     {
@@ -627,18 +754,18 @@ void NewProjectAudioProcessorEditor::browserRowChosen (int column, int row, bool
         browserPathLabel.setText (selectedFile, juce::dontSendNotification);
 
         if (isDoubleClick)
-            closeSampleBrowser (true);
+            close (true);
     }
 }
 
-int NewProjectAudioProcessorEditor::getBrowserRowCount (int column) const
+int SampleBrowser::getNumRows (int column) const
 {
-    return juce::isPositiveAndBelow (column, numBrowserColumns) ? columnEntries[(size_t) column].size() : 0;
+    return juce::isPositiveAndBelow (column, numColumns) ? columnEntries[(size_t) column].size() : 0;
 }
 
-void NewProjectAudioProcessorEditor::paintBrowserRow (int column, int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+void SampleBrowser::paintRow (int column, int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
-    if (! juce::isPositiveAndBelow (column, numBrowserColumns)
+    if (! juce::isPositiveAndBelow (column, numColumns)
         || ! juce::isPositiveAndBelow (row, columnEntries[(size_t) column].size()))
         return;
 
@@ -681,12 +808,12 @@ void NewProjectAudioProcessorEditor::paintBrowserRow (int column, int row, juce:
     }
 }
 
-void NewProjectAudioProcessorEditor::layoutSampleBrowser()
+void SampleBrowser::resized()
 {
-    if (browserBounds.getWidth() < 1 || browserBounds.getHeight() < 1)
+    if (panelBounds.getWidth() < 1 || panelBounds.getHeight() < 1)
         return;
 
-    auto area = browserBounds.reduced (8);
+    auto area = (panelBounds - getPosition()).reduced (8);
     auto header = area.removeFromTop (22);
 
     browserTitleLabel.setBounds (header.removeFromLeft (126));
@@ -700,52 +827,50 @@ void NewProjectAudioProcessorEditor::layoutSampleBrowser()
     area.removeFromTop (6);
     const int columnWidth = juce::jmax ((area.getWidth() - 12) / 4, 64);
 
-    for (int c = 0; c < numBrowserColumns; ++c)
+    for (int c = 0; c < numColumns; ++c)
     {
         if (columnLists[(size_t) c] == nullptr)
             continue;
 
         columnLists[(size_t) c]->setBounds (area.removeFromLeft (columnWidth));
 
-        if (c < numBrowserColumns - 1)
+        if (c < numColumns - 1)
             area.removeFromLeft (4);
     }
 }
 
 //==============================================================================
-void NewProjectAudioProcessorEditor::browserBackClicked()
+void SampleBrowser::goBack()
 {
     if (browserHistory.isEmpty())
         return;
 
     const auto previous = browserHistory[browserHistory.size() - 1];
     browserHistory.remove (browserHistory.size() - 1);
-    navigateBrowserTo (juce::File (previous), false);
+    navigateTo (juce::File (previous), false);
 }
 
-void NewProjectAudioProcessorEditor::browserUpClicked()
+void SampleBrowser::goUp()
 {
     // Asked on the listing thread: a folder that has gone has no parent to go up to.
     const juce::File current (currentDirectory);
-    requestBrowserView ([current] { return current.isDirectory() ? current.getParentDirectory() : juce::File(); }, true);
+    requestView ([current] { return current.isDirectory() ? current.getParentDirectory() : juce::File(); }, true);
 }
 
-void NewProjectAudioProcessorEditor::browserHomeClicked()
+void SampleBrowser::goHome()
 {
     // No home folder gives an empty path, which navigation refuses.
-    navigateBrowserTo (homeFolder(), true);
+    navigateTo (homeFolder(), true);
 }
 
-void NewProjectAudioProcessorEditor::browserLoadClicked() { closeSampleBrowser (true); }
-void NewProjectAudioProcessorEditor::browserCancelClicked() { closeSampleBrowser (false); }
-
 //==============================================================================
-bool NewProjectAudioProcessorEditor::isSupportedAudioFile (const juce::File& file)
+bool SampleBrowser::isSupportedAudioFile (const juce::File& file)
 {
     return file.existsAsFile() && hasAudioFileExtension (file);
 }
 
-bool NewProjectAudioProcessorEditor::isHiddenFile (const juce::File& file)
+bool SampleBrowser::isHiddenFile (const juce::File& file)
 {
     return file.getFileName().startsWithChar ('.');
 }
+} // namespace corvane

@@ -1,6 +1,7 @@
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
 #include "SyntheticMouse.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,10 @@ const Layout layouts[] = {
 void expectLayout (Editor& e, const Layout& l)
 {
     const int W = l.width;
-    EXPECT_EQ ((e.*A::bypassButton).getBounds(), l.bypass);
-    EXPECT_EQ ((e.*A::loadSampleButton).getBounds(), l.load);
-    EXPECT_EQ ((e.*A::phaseButton).getBounds(), l.phase);
-    EXPECT_EQ ((e.*A::statusLabel).getBounds(), l.status);
+    EXPECT_EQ (corvane::test::findControl (e, "BYPASS").getBounds(), l.bypass);
+    EXPECT_EQ (corvane::test::findControl (e, "LOAD SAMPLE").getBounds(), l.load);
+    EXPECT_EQ (corvane::test::findByID<juce::Button> (e, "phaseButton").getBounds(), l.phase);
+    EXPECT_EQ (corvane::test::findByID<juce::Label> (e, "statusLabel").getBounds(), l.status);
 
     EXPECT_EQ (e.*A::gridBounds, R (0, 70, W, 66));
     EXPECT_EQ (e.*A::velocityPanelBounds, l.velocityPanel);
@@ -127,7 +128,7 @@ void expectLayout (Editor& e, const Layout& l)
     EXPECT_EQ (e.*A::onsetPreviewBox, l.onsetPreview);
     EXPECT_EQ (e.*A::detailViewBounds, l.detailView);
     EXPECT_EQ (e.*A::overlayBounds, l.overlay);
-    EXPECT_EQ (e.*A::browserBounds, l.overlay);
+    EXPECT_EQ (corvane::test::findPart<corvane::SampleBrowser> (e).getPanelBounds(), l.overlay);
     EXPECT_EQ (e.*A::meterBounds, l.meters);
 
     const Editor::AnimatedKnobSlider Editor::*knobs[] = { A::detailKnob, A::sensitivityKnob, A::retriggerKnob,
@@ -215,7 +216,7 @@ TEST (EditorShell, VelocityPanelStartsTwelvePixelsAfterTheRoundedCellEdge)
 TEST (EditorShell, PhaseToggleIsNeverVisibleYetFollowsItsParameter)
 {
     OpenEditor o;
-    auto& toggle = o.editor.*A::phaseButton;
+    auto& toggle = corvane::test::findByID<juce::Button> (o.editor, "phaseButton");
     EXPECT_EQ (toggle.getComponentID(), "phaseButton");
     EXPECT_FALSE (toggle.isVisible());
 
@@ -257,7 +258,7 @@ TEST (EditorShell, OpeningChangesNoParameterAndThePhaseToggleShowsTheSavedValue)
         EXPECT_EQ (phase->getValue(), saved);
         EXPECT_EQ (after, before) << saved;
         EXPECT_TRUE (host.changes.empty()) << saved;
-        EXPECT_EQ ((dynamic_cast<Editor&> (*editor).*A::phaseButton).getToggleState(), saved > 0.5f);
+        EXPECT_EQ (corvane::test::findByID<juce::Button> (*editor, "phaseButton").getToggleState(), saved > 0.5f);
     }
 }
 
@@ -291,7 +292,7 @@ TEST (EditorShell, KnobsAndBypassAreBoundToTheirParameters)
         normalised += 0.12f;
     }
 
-    auto& bypass = o.editor.*A::bypassButton;
+    auto& bypass = dynamic_cast<juce::Button&> (corvane::test::findControl (o.editor, "BYPASS"));
     tree.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     EXPECT_TRUE (bypass.getToggleState());
     bypass.setToggleState (false, juce::sendNotificationSync);
@@ -377,13 +378,14 @@ TEST (EditorShell, LoadOpensTheBrowserBypassTogglesAndTheStatusShowsTheSampleSet
     EXPECT_EQ (bypassParameter->getValue(), 0.0f);
 
     // Load is a plain button: it opens the browser and stays up itself.
-    ASSERT_FALSE (e.*A::browserOpen);
+    const auto& browser = corvane::test::findPart<corvane::SampleBrowser> (e);
+    ASSERT_FALSE (browser.isOpen());
     load->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_TRUE (e.*A::browserOpen);
+    EXPECT_TRUE (browser.isOpen());
     EXPECT_FALSE (load->getToggleState());
 
-    const auto& status = e.*A::statusLabel;
+    const auto& status = corvane::test::findByID<juce::Label> (e, "statusLabel");
     EXPECT_EQ (status.getText(), o.h.processor().getSampleStatusText());
     EXPECT_FLOAT_EQ (status.getFont().getHeight(), 10.0f);
     EXPECT_TRUE (status.isVisible());
@@ -393,16 +395,18 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
 {
     OpenEditor o;
     auto& e = o.editor;
+    auto& browser = corvane::test::findPart<corvane::SampleBrowser> (e);
+    EXPECT_TRUE (browser.isVisible()); // the panel itself, which draws nothing while closed
 
     const char* const texts[] = { "LOAD", "CANCEL", "<", "UP", "HOME" };
     std::vector<juce::TextButton*> browserButtons;
-    for (auto* b : childrenOfType<juce::TextButton> (e))
+    for (auto* b : childrenOfType<juce::TextButton> (browser))
         for (auto* text : texts)
             if (b->getButtonText() == text)
                 browserButtons.push_back (b);
     ASSERT_EQ (browserButtons.size(), 5u);
 
-    const auto lists = childrenOfType<juce::ListBox> (e);
+    const auto lists = childrenOfType<juce::ListBox> (browser);
     ASSERT_EQ (lists.size(), 4u);
 
     for (auto* b : browserButtons)
@@ -430,27 +434,27 @@ TEST (EditorShell, BrowserControlsStayHiddenUntilItOpensAndEachButtonActs)
                 EXPECT_EQ (c->findColour (id), colour);
     }
 
-    EXPECT_FALSE ((e.*A::browserTitleLabel).isVisible());
-    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+    auto& title = corvane::test::findControl (browser, "LOAD SAMPLES");
+    EXPECT_FALSE (title.isVisible());
+    EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
 
     // Opened and faded in, the controls show (the path label never does); CANCEL closes it.
-    (e.*A::openSampleBrowser)();
+    corvane::test::click (e, "LOAD SAMPLE");
     for (int i = 0; i < 40; ++i)
-        A::tick (e);
+        corvane::test::tick (e);
 
     for (auto* b : browserButtons)
         EXPECT_TRUE (b->isVisible()) << b->getButtonText();
     for (auto* list : lists)
         EXPECT_TRUE (list->isVisible());
-    EXPECT_TRUE ((e.*A::browserTitleLabel).isVisible());
-    EXPECT_EQ ((e.*A::browserTitleLabel).getText(), "LOAD SAMPLES");
-    EXPECT_FALSE ((e.*A::browserPathLabel).isVisible());
+    EXPECT_TRUE (title.isVisible());
+    EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
 
     for (auto* b : browserButtons)
         if (b->getButtonText() == "CANCEL")
             b->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_FALSE (e.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
 }
 
 TEST (EditorShell, FindsOnlyTheTwoEmbeddedImages)

@@ -2,6 +2,7 @@
 #include "AudioFiles.h"
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ struct TimerRig
         if (recorder != nullptr)
             recorder->areas.clear();
 
-        A::tick (ed());
+        corvane::test::tick (ed());
     }
 
     int repaints (juce::Rectangle<int> r) const { return recorder->count (r); }
@@ -651,62 +652,80 @@ TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders
 {
     TimerRig rig;
     auto& ed = rig.ed();
-    juce::Component* const faded[] = { &(ed.*A::browserTitleLabel), &(ed.*A::browserBackButton),
-                                       &(ed.*A::browserUpButton), &(ed.*A::browserHomeButton),
-                                       &(ed.*A::browserLoadButton), &(ed.*A::browserCancelButton) };
+    ed.stopTimer(); // listings arrive as messages: only the rig's ticks step the fade
+    auto& browser = corvane::test::findPart<corvane::SampleBrowser> (ed);
+    std::vector<juce::Component*> faded;
+
+    for (auto* text : { "LOAD SAMPLES", "<", "UP", "HOME", "LOAD", "CANCEL" })
+        faded.push_back (&corvane::test::findControl (browser, text));
+
     auto expectControls = [&] (bool visible) {
         for (auto* c : faded)
         {
             EXPECT_EQ (c->isVisible(), visible) << c->getName();
-            EXPECT_NEAR (c->getAlpha(), ed.*A::browserAlpha, 0.5f / 255.0f) << c->getName(); // kept as a byte
+            EXPECT_NEAR (c->getAlpha(), browser.getFade(), 0.5f / 255.0f) << c->getName(); // kept as a byte
         }
 
-        for (auto& list : ed.*A::columnLists)
+        for (int c = 0; c < corvane::SampleBrowser::numColumns; ++c)
         {
-            if (list != nullptr)
-            {
-                EXPECT_EQ (list->isVisible(), visible);
-                EXPECT_NEAR (list->getAlpha(), ed.*A::browserAlpha, 0.5f / 255.0f);
-            }
+            EXPECT_EQ (browser.getColumnList (c).isVisible(), visible);
+            EXPECT_NEAR (browser.getColumnList (c).getAlpha(), browser.getFade(), 0.5f / 255.0f);
         }
 
-        EXPECT_FALSE ((ed.*A::browserPathLabel).isVisible());
+        EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
     };
 
-    auto fill = [&] {
-        (ed.*A::columnEntries)[0].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
-        (ed.*A::columnEntries)[3].add (juce::File::getSpecialLocation (juce::File::tempDirectory));
-        (ed.*A::browserHistory).add ("/somewhere");
+    auto settle = [&] {
+        while (browser.isListingPending() || browser.isChoicePending())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     };
 
-    ed.*A::browserOpen = true;
-    fill();
+    // Two folders walked through, so the columns hold listings and the history one step.
+    corvane::test::TempFolder tree;
+    const auto first = tree.file ("first"), second = tree.file ("first/second");
+    second.createDirectory();
+    second.getChildFile ("kick.wav").create();
+
+    auto openAndFill = [&] {
+        corvane::test::click (ed, "LOAD SAMPLE");
+        settle();
+        browser.navigateTo (first, false);
+        settle();
+        browser.navigateTo (second, true);
+        settle();
+        ASSERT_FALSE (browser.getEntries (0).isEmpty());
+        ASSERT_FALSE (browser.getEntries (3).isEmpty());
+        ASSERT_EQ (browser.getHistory().size(), 1);
+    };
+
+    openAndFill();
+    const auto listed = browser.getEntries (3).size(); // the deepest level: only this test writes there
     rig.tick();
-    EXPECT_EQ (ed.*A::browserAlpha, 0.12f);
+    EXPECT_EQ (browser.getFade(), 0.12f);
     EXPECT_EQ (rig.repaints (ed.*A::overlayBounds), 1);
     expectControls (true);
-    (ed.*A::browserPathLabel).setVisible (true);
+    (browser.*A::browserPathLabel).setVisible (true);
 
     for (int i = 0; i < 40; ++i)
         rig.tick();
 
     expectControls (true);
-    EXPECT_EQ ((ed.*A::columnEntries)[0].size(), 1);
+    EXPECT_EQ (browser.getEntries (3).size(), listed);
 
     // Closing: controls and folders stay until the fade passes 0.01, then both go on the same tick.
-    ed.*A::browserOpen = false;
+    browser.close (false);
     int tick = 0;
 
-    while (ed.*A::browserAlpha > 0.0f && tick < 100)
+    while (browser.getFade() > 0.0f && tick < 100)
     {
-        const float before = ed.*A::browserAlpha;
+        const float before = browser.getFade();
         rig.tick();
         ++tick;
-        const bool visible = ed.*A::browserAlpha > 0.01f;
-        EXPECT_EQ (ed.*A::browserAlpha, before + (0.0f - before) * 0.2f);
+        const bool visible = browser.getFade() > 0.01f;
+        EXPECT_EQ (browser.getFade(), before + (0.0f - before) * 0.2f);
         expectControls (visible);
-        EXPECT_EQ ((ed.*A::columnEntries)[0].isEmpty(), ! visible) << tick;
-        EXPECT_EQ ((ed.*A::browserHistory).isEmpty(), ! visible) << tick;
+        EXPECT_EQ (browser.getEntries (0).isEmpty(), ! visible) << tick;
+        EXPECT_EQ (browser.getHistory().isEmpty(), ! visible) << tick;
 
         if (! visible)
             break;
@@ -714,16 +733,15 @@ TEST (EditorTimerBrowser, ControlsFollowTheFadeAndClosedBrowserForgetsItsFolders
 
     ASSERT_LT (tick, 100);
     EXPECT_GT (tick, 1);
-    EXPECT_EQ ((ed.*A::columnEntries)[0].getRawDataPointer(), nullptr); // storage released
-    EXPECT_EQ ((ed.*A::columnEntries)[3].getRawDataPointer(), nullptr);
-    EXPECT_EQ ((ed.*A::browserHistory).strings.getRawDataPointer(), nullptr);
+    EXPECT_EQ (browser.getEntries (0).getRawDataPointer(), nullptr); // storage released
+    EXPECT_EQ (browser.getEntries (3).getRawDataPointer(), nullptr);
+    EXPECT_EQ (browser.getHistory().strings.getRawDataPointer(), nullptr);
 
-    // Reopening: the flag is set before the tick, so nothing is cleared while the browser fades in.
-    fill();
-    ed.*A::browserOpen = true;
+    // Reopening: the browser is open before the tick, so nothing is cleared while it fades in.
+    openAndFill();
     rig.tick();
-    EXPECT_EQ ((ed.*A::columnEntries)[0].size(), 1);
-    EXPECT_EQ ((ed.*A::browserHistory).size(), 1);
+    EXPECT_EQ (browser.getEntries (3).size(), listed);
+    EXPECT_EQ (browser.getHistory().size(), 1);
 }
 
 //==============================================================================
@@ -739,7 +757,7 @@ TEST (EditorTimerRealTime, TickDoesNotAllocate)
     (ed.*A::mixKnob).hoverAmount = 1.0f;
     ed.*A::aboutOpen = true;
     rig.h.setParameter ("velocityCurve", 0.3f);
-    A::tick (ed);
+    corvane::test::tick (ed);
 
     for (int round = 0; round < 4; ++round)
     {
@@ -747,8 +765,8 @@ TEST (EditorTimerRealTime, TickDoesNotAllocate)
         rig.feedLevel (0.3f + 0.1f * (float) round, 4096);
 
         corvane::test::AllocationGuard guard;
-        A::tick (ed);
-        A::tick (ed);
+        corvane::test::tick (ed);
+        corvane::test::tick (ed);
         EXPECT_EQ (guard.count(), 0u) << round;
     }
 
@@ -1016,7 +1034,7 @@ TEST (EditorTimerIdle, RepaintedAreasKeepThePictureOfAFullRepaint)
                 action();
 
         rig.h.process ({ tick % 25 == 3 && tick < 160 ? hit : silence });
-        A::tick (ed);
+        corvane::test::tick (ed);
         model.repaint (rig.recorder->areas);
 
         if (const auto stale = model.stalePixels(); stale > 0 && ++staleTicks <= 5)

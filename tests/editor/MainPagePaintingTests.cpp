@@ -6,6 +6,7 @@
 #include "ProcessorHarness.h"
 #include "SettingsPanel.h"
 #include "VelocityPanel.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct EditorFixture
     corvane::test::ProcessorHarness harness { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> owner { harness.processor().createEditor() };
     NewProjectAudioProcessorEditor& editor = dynamic_cast<NewProjectAudioProcessorEditor&> (*owner);
+    corvane::SampleBrowser& browser = corvane::test::findPart<corvane::SampleBrowser> (editor);
 };
 
 juce::Image blankImage (juce::Colour fill = juce::Colour (0xff000000))
@@ -168,11 +170,11 @@ TEST (MainPagePainting, PaintCoversEveryPixelWithAndWithoutBackground)
 
         for (const float fade : { 0.0f, 0.5f, 1.0f })
         {
-            (f.editor.*A::browserAlpha) = fade;
+            f.browser.setFade (fade);
             juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
             {
                 juce::Graphics g (image);
-                f.editor.paint (g);
+                f.editor.paintEntireComponent (g, false); // the browser's panel included
             }
 
             bool opaque = true;
@@ -191,12 +193,12 @@ TEST (MainPagePainting, OpenOverlayHidesTheMainPage)
     (f.editor.*A::backgroundImage) = juce::Image();
     (f.editor.*A::logoImage) = juce::Image();
     (f.editor.*A::gridBounds) = gridRect;
-    (f.editor.*A::browserBounds) = {};
+    f.browser.setPanelBounds ({});
     const auto probe = cellCentre (gridRect, 3, 2);
 
     for (const auto& [fade, expected] : { std::pair { 0.0f, emptyCell }, std::pair { 1.0f, corvane::palette::windowBackground } })
     {
-        (f.editor.*A::browserAlpha) = fade;
+        f.browser.setFade (fade);
         juce::Image image (juce::Image::ARGB, f.editor.getWidth(), f.editor.getHeight(), true);
         {
             juce::Graphics g (image);
@@ -256,7 +258,7 @@ TEST (MainPagePainting, FilterBarFollowsTheNormalisedValueNotTheRawOne)
             corvane::SettingsPanel::paint (g, settingsPanelRect, settingsBoxes, values);
         },
         [&] (juce::Graphics& g) {
-            A::tick (f.editor); // the window draws what its latest tick read
+            corvane::test::tick (f.editor); // the window draws what its latest tick read
             f.editor.paint (g);
         }
     };
@@ -302,7 +304,7 @@ TEST (MainPagePainting, PaintDrawsTheValuesTheLatestTickRead)
 
     f.harness.setParameter ("inputHPF", 2000.0f);
     EXPECT_FALSE (barLitNearItsEnd()); // still the 20 Hz read when the window opened
-    A::tick (f.editor);
+    corvane::test::tick (f.editor);
     EXPECT_TRUE (barLitNearItsEnd());
 }
 

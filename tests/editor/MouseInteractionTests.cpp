@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
         editor.*A::onsetPreviewBox = { 583, 105, 111, 25 };
         editor.*A::detailViewBounds = { 0, 136, 700, 136 };
         editor.*A::overlayBounds = { 0, 70, 700, 202 };
-        editor.*A::browserBounds = { 0, 70, 700, 202 };
+        browser.setPanelBounds ({ 0, 70, 700, 202 });
         editor.*A::logoImage = juce::Image (juce::Image::ARGB, 260, 77, true);
         log.take();
     }
@@ -124,6 +125,7 @@ protected:
     ProcessorHarness h;
     std::unique_ptr<juce::AudioProcessorEditor> owner { h.processor().createEditor() };
     E& editor = dynamic_cast<E&> (*owner);
+    corvane::SampleBrowser& browser = corvane::test::findPart<corvane::SampleBrowser> (editor);
     HostLog log { h.processor() };
 };
 
@@ -481,14 +483,22 @@ TEST_F (MouseTest, WithTheBrowserOpenPressesInsideAreItsOwnAndOutsideOnlyCancel)
     ASSERT_TRUE (h.processor().loadSampleFiles (writeTaggedSet (folder, { 1 })));
     const auto before = allValues();
 
+    // Opened and listed: no listing thread is left running when the test ends.
+    const auto openBrowser = [this] {
+        browser.open();
+
+        while (browser.isListingPending())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    };
+
     // Inside the browser: the grid, the settings boxes and the velocity panel lie under it.
     const juce::Point<float> inside[] = { { 15.0f, 80.0f }, { 400.0f, 88.0f }, { 400.0f, 117.0f }, { 260.0f, 100.0f } };
 
     for (auto p : inside)
     {
-        editor.*A::browserOpen = true;
+        openBrowser();
         press (p.x, p.y);
-        EXPECT_TRUE (editor.*A::browserOpen) << p.toString();
+        EXPECT_TRUE (browser.isOpen()) << p.toString();
     }
 
     // Outside: the logo and the knob row cancel the browser and nothing more.
@@ -496,9 +506,9 @@ TEST_F (MouseTest, WithTheBrowserOpenPressesInsideAreItsOwnAndOutsideOnlyCancel)
 
     for (auto p : outside)
     {
-        editor.*A::browserOpen = true;
+        openBrowser();
         press (p.x, p.y);
-        EXPECT_FALSE (editor.*A::browserOpen) << p.toString();
+        EXPECT_FALSE (browser.isOpen()) << p.toString();
         EXPECT_FALSE (editor.*A::aboutOpen) << p.toString();
     }
 
@@ -548,9 +558,9 @@ TEST_F (MouseTest, LevelingClicksToggleTheKnobSelection)
     }
 
     // The knob's click callback goes through the same toggle: two clicks end where they began.
-    (editor.*A::levelingKnobClicked) (leveling);
+    leveling.onClick (leveling);
     EXPECT_EQ (editor.*A::selectedKnob, &leveling);
-    (editor.*A::levelingKnobClicked) (leveling);
+    leveling.onClick (leveling);
     EXPECT_EQ (editor.*A::selectedKnob, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "EditorTestAccess.h"
 #include "ProcessorHarness.h"
+#include "WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using A = EditorTestAccess;
 using E = NewProjectAudioProcessorEditor;
+using Browser = corvane::SampleBrowser;
 
 namespace
 {
@@ -17,26 +19,10 @@ class SampleBrowser : public ::testing::Test
 protected:
     SampleBrowser() :
         window (harness.processor().createEditor()),
-        ed (dynamic_cast<E&> (*window))
+        ed (dynamic_cast<E&> (*window)),
+        browser (corvane::test::findPart<Browser> (ed))
     {
-        // The columns are normally built with the window; build them here when they are not,
-        // so the browser is tested with real lists whatever state the rest of the window is in.
-        for (int c = 0; c < 4; ++c)
-        {
-            if ((ed.*A::columnLists)[(size_t) c] != nullptr)
-                continue;
-
-            (ed.*A::columnModels)[(size_t) c] = std::make_unique<E::SampleBrowserColumnModel> (ed, c);
-            auto list = std::make_unique<juce::ListBox> ("SampleBrowserColumn" + juce::String (c),
-                                                         (ed.*A::columnModels)[(size_t) c].get());
-            list->setRowHeight (19);
-            list->setMultipleSelectionEnabled (true);
-            ed.addChildComponent (*list);
-            (ed.*A::columnLists)[(size_t) c] = std::move (list);
-        }
-
-        ed.*A::browserBounds = { 0, 70, 700, 202 };
-        (ed.*A::layoutSampleBrowser)();
+        browser.setPanelBounds ({ 0, 70, 700, 202 });
 
         // Listings arrive as messages, so these tests run the message loop; the window's timer
         // would then empty the columns of a browser that was never opened (its own tests cover that).
@@ -72,28 +58,29 @@ protected:
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 
-        while (((ed.*A::isBrowserListingPending)() || (ed.*A::pendingBrowserChoice).serial != 0)
-               && juce::Time::getMillisecondCounter() < deadline)
+        while ((browser.isListingPending() || browser.isChoicePending()) && juce::Time::getMillisecondCounter() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
-        ASSERT_FALSE ((ed.*A::isBrowserListingPending)());
+        ASSERT_FALSE (browser.isListingPending());
     }
 
     void go (const juce::File& f)
     {
-        (ed.*A::navigateBrowserTo) (f, false);
+        browser.navigateTo (f, false);
         settle();
     }
 
     void open()
     {
-        (ed.*A::openSampleBrowser)();
+        corvane::test::click (ed, "LOAD SAMPLE");
         settle();
     }
-    juce::String current() const { return ed.*A::currentDirectory; }
-    const juce::Array<juce::File>& entries (int c) const { return (ed.*A::columnEntries)[(size_t) c]; }
-    juce::ListBox& list (int c) { return *(ed.*A::columnLists)[(size_t) c]; }
-    int selected (int c) const { return (ed.*A::columnSelectedRows)[c]; }
+    juce::Label& statusLine() { return corvane::test::findByID<juce::Label> (ed, "statusLabel"); }
+    juce::Component& control (const char* text) { return corvane::test::findControl (browser, text); }
+    juce::String current() const { return browser.getCurrentFolder(); }
+    const juce::Array<juce::File>& entries (int c) const { return browser.getEntries (c); }
+    juce::ListBox& list (int c) { return browser.getColumnList (c); }
+    int selected (int c) const { return browser.getSelectedRow (c); }
 
     juce::StringArray names (int c) const
     {
@@ -121,6 +108,7 @@ protected:
     corvane::test::ProcessorHarness harness { 48000.0 };
     std::unique_ptr<juce::AudioProcessorEditor> window;
     E& ed;
+    Browser& browser;
     corvane::test::TempFolder tree;
 };
 } // namespace
@@ -152,13 +140,13 @@ TEST (SampleBrowserFiles, OffersOnlyExistingFilesWithTheFiveAudioExtensions)
     {
         auto f = t.file (c.name);
         c.isFolder ? (void) f.createDirectory() : (void) f.create();
-        EXPECT_EQ (E::isSupportedAudioFile (f), c.expected) << c.name;
+        EXPECT_EQ (Browser::isSupportedAudioFile (f), c.expected) << c.name;
     }
 
-    EXPECT_FALSE (E::isSupportedAudioFile (t.file ("missing.wav")));
-    EXPECT_FALSE (E::isSupportedAudioFile (juce::File()));
-    EXPECT_TRUE (E::isHiddenFile (t.file (".kick.wav")));
-    EXPECT_FALSE (E::isHiddenFile (t.file ("kick.wav")));
+    EXPECT_FALSE (Browser::isSupportedAudioFile (t.file ("missing.wav")));
+    EXPECT_FALSE (Browser::isSupportedAudioFile (juce::File()));
+    EXPECT_TRUE (Browser::isHiddenFile (t.file (".kick.wav")));
+    EXPECT_FALSE (Browser::isHiddenFile (t.file ("kick.wav")));
 }
 
 TEST_F (SampleBrowser, ListsVisibleFoldersThenAudioFilesInUpperCaseOrder)
@@ -180,9 +168,9 @@ TEST_F (SampleBrowser, ListsVisibleFoldersThenAudioFilesInUpperCaseOrder)
     EXPECT_EQ (selected (3), -1);
     EXPECT_EQ (selected (2), rowOf (2, "lib"));
     EXPECT_TRUE (list (2).isRowSelected (rowOf (2, "lib")));
-    EXPECT_EQ ((ed.*A::getBrowserRowCount) (3), 12);
-    EXPECT_EQ ((ed.*A::getBrowserRowCount) (4), 0);
-    EXPECT_EQ ((ed.*A::getBrowserRowCount) (-1), 0);
+    EXPECT_EQ (browser.getNumRows (3), 12);
+    EXPECT_EQ (browser.getNumRows (4), 0);
+    EXPECT_EQ (browser.getNumRows (-1), 0);
 }
 
 TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenSelected)
@@ -190,7 +178,7 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
     const auto f4 = folder ("F1/F2/F3/F4");
     const auto kick = emptyFile ("F1/F2/F3/F4/kick.wav");
     emptyFile ("F1/F2/F3/F4/aaa.wav");
-    ed.*A::selectedFile = kick.getFullPathName();
+    browser.setChosenFile (kick.getFullPathName());
 
     go (f4);
 
@@ -251,7 +239,7 @@ TEST_F (SampleBrowser, ColumnsShowTheLastFourFoldersOfTheChainWithTheirChildrenS
 
     for (int c = 1; c < 4; ++c)
     {
-        EXPECT_EQ ((ed.*A::getBrowserRowCount) (c), 0);
+        EXPECT_EQ (browser.getNumRows (c), 0);
         EXPECT_EQ (list (c).getNumSelectedRows(), 0);
     }
 }
@@ -270,30 +258,30 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
     settle();
     EXPECT_EQ (current(), c.getFullPathName());
 
-    auto& history = ed.*A::browserHistory;
+    auto& history = browser.getHistory();
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
 
-    (ed.*A::browserUpClicked)();
+    browser.goUp();
     settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_EQ (history.size(), 3);
 
-    (ed.*A::browserBackClicked)();
+    browser.goBack();
     settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history.size(), 2);
 
     // "<" to a folder that has gone uses up its entry and stays where it is.
     b.deleteRecursively();
-    (ed.*A::browserBackClicked)();
+    browser.goBack();
     settle();
     EXPECT_EQ (current(), c.getFullPathName());
     EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
 
-    (ed.*A::browserBackClicked)();
+    browser.goBack();
     settle();
     EXPECT_EQ (current(), a.getFullPathName());
-    (ed.*A::browserBackClicked)(); // empty history: nothing
+    browser.goBack(); // empty history: nothing
     settle();
     EXPECT_EQ (current(), a.getFullPathName());
     EXPECT_TRUE (history.isEmpty());
@@ -302,7 +290,7 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
 
     if (home.isDirectory())
     {
-        (ed.*A::browserHomeClicked)();
+        browser.goHome();
         settle();
         EXPECT_EQ (current(), home.getFullPathName());
         EXPECT_EQ (history, juce::StringArray (a.getFullPathName()));
@@ -310,17 +298,17 @@ TEST_F (SampleBrowser, NavigatesWithBackUpAndHomeKeepingAHistory)
 
     // "UP" at the top stays there, adds nothing to the history and still rebuilds.
     go (juce::File ("/"));
-    history.clear();
-    (ed.*A::browserUpClicked)();
+    const auto historyAtTop = history;
+    browser.goUp();
     settle();
     EXPECT_EQ (current(), "/");
-    EXPECT_TRUE (history.isEmpty());
+    EXPECT_EQ (history, historyAtTop);
 
     // A current folder that has vanished: "UP" does nothing.
     const auto gone = folder ("gone");
     go (gone);
     gone.deleteRecursively();
-    (ed.*A::browserUpClicked)();
+    browser.goUp();
     settle();
     EXPECT_EQ (current(), gone.getFullPathName());
 }
@@ -337,43 +325,43 @@ TEST_F (SampleBrowser, ChoosingAFileSelectsItWithoutNavigatingAndIgnoresStaleRow
     list (2).selectRow (rowOf (2, "side.wav"));
     settle();
     EXPECT_EQ (current(), sub.getFullPathName());
-    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
-    EXPECT_EQ ((ed.*A::browserPathLabel).getText(), side.getFullPathName());
+    EXPECT_EQ (browser.getChosenFile(), side.getFullPathName());
+    EXPECT_EQ ((browser.*A::browserPathLabel).getText(), side.getFullPathName());
     go (sub);
     EXPECT_EQ (selected (2), rowOf (2, "sub"));
 
     // Rows that no longer match anything, and calls made while the columns are rebuilt, do nothing.
     list (3).selectRow (rowOf (3, "inner.wav"));
     settle();
-    EXPECT_EQ (ed.*A::selectedFile, inner.getFullPathName());
+    EXPECT_EQ (browser.getChosenFile(), inner.getFullPathName());
     inner.deleteFile();
-    (ed.*A::browserRowChosen) (2, rowOf (2, "side.wav"), false);
+    browser.chooseRow (2, rowOf (2, "side.wav"), false);
     settle();
-    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
+    EXPECT_EQ (browser.getChosenFile(), side.getFullPathName());
 
     for (int row : { -1, 99 })
-        (ed.*A::browserRowChosen) (2, row, true);
+        browser.chooseRow (2, row, true);
     settle();
 
     const auto staleFolderRow = rowOf (3, "vanished");
     vanished.deleteRecursively();
-    (ed.*A::browserRowChosen) (3, staleFolderRow, true);
+    browser.chooseRow (3, staleFolderRow, true);
     settle();
-    (ed.*A::browserRowChosen) (3, rowOf (3, "inner.wav"), true);
+    browser.chooseRow (3, rowOf (3, "inner.wav"), true);
     settle();
-    ed.*A::updatingColumns = true;
-    (ed.*A::browserRowChosen) (2, rowOf (2, "sub"), false);
+    browser.*A::updatingColumns = true;
+    browser.chooseRow (2, rowOf (2, "sub"), false);
     settle();
-    ed.*A::updatingColumns = false;
+    browser.*A::updatingColumns = false;
 
-    EXPECT_EQ (ed.*A::selectedFile, side.getFullPathName());
+    EXPECT_EQ (browser.getChosenFile(), side.getFullPathName());
     EXPECT_EQ (current(), sub.getFullPathName());
 
     // A folder chosen in an ancestor column becomes the current folder and drops the file.
-    (ed.*A::browserRowChosen) (1, rowOf (1, "p"), false);
+    browser.chooseRow (1, rowOf (1, "p"), false);
     settle();
     EXPECT_EQ (current(), sub.getParentDirectory().getFullPathName());
-    EXPECT_TRUE ((ed.*A::selectedFile).isEmpty());
+    EXPECT_TRUE (browser.getChosenFile().isEmpty());
 }
 
 TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
@@ -397,24 +385,24 @@ TEST_F (SampleBrowser, LoadTakesEverySelectedFileInColumnOrderOnce)
         list (3).selectRow (row, false, false);
     settle();
 
-    (ed.*A::browserLoadClicked)();
+    browser.close (true);
     settle();
 
-    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
     const auto loaded = loadedNames();
     ASSERT_EQ (loaded.size(), 3);
     EXPECT_EQ (loaded[0], "a.wav");
     EXPECT_TRUE (loaded[1].equalsIgnoreCase ("b.wav"));
     EXPECT_EQ (loaded[2], "crash.wav");
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), harness.processor().getSampleStatusText());
+    EXPECT_EQ (statusLine().getText(), harness.processor().getSampleStatusText());
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), parent.getFullPathName());
 
     // Reopening shows the same folder with the file chosen last selected.
     open();
     EXPECT_EQ (current(), drums.getFullPathName());
-    EXPECT_TRUE ((ed.*A::browserHistory).isEmpty());
+    EXPECT_TRUE (browser.getHistory().isEmpty());
     // (the first row equal to it when case is ignored)
-    EXPECT_TRUE (names (3)[selected (3)].equalsIgnoreCase (juce::File (ed.*A::selectedFile).getFileName()));
+    EXPECT_TRUE (names (3)[selected (3)].equalsIgnoreCase (juce::File (browser.getChosenFile()).getFileName()));
 }
 
 TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
@@ -423,7 +411,7 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
     const auto snare = wav ("one/snare.wav", 0.5f);
     const auto broken = emptyFile ("one/broken.wav");
     const auto doomed = wav ("one/doomed.wav", 0.5f);
-    const auto before = (ed.*A::statusLabel).getText();
+    const auto before = statusLine().getText();
     harness.processor().setLastDirectory (juce::File());
 
     // A file that does not decode, or that has gone since it was listed, is named on the status
@@ -440,19 +428,19 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
 
     for (auto& c : failing)
     {
-        ed.*A::selectedFile = c.chosen.getFullPathName();
+        browser.setChosenFile (c.chosen.getFullPathName());
         open();
         go (dir); // selects the chosen file in the list when it is there
 
         if (c.deleteFirst)
             c.chosen.deleteFile();
 
-        (ed.*A::browserLoadClicked)();
+        browser.close (true);
         settle();
 
-        EXPECT_FALSE (ed.*A::browserOpen);
+        EXPECT_FALSE (browser.isOpen());
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << c.chosen.getFileName();
-        EXPECT_EQ ((ed.*A::statusLabel).getText(), c.status) << c.chosen.getFileName();
+        EXPECT_EQ (statusLine().getText(), c.status) << c.chosen.getFileName();
         EXPECT_EQ (harness.processor().getSampleStatusText(), before);
         EXPECT_EQ (harness.processor().getLastDirectory(), juce::File());
     }
@@ -462,20 +450,20 @@ TEST_F (SampleBrowser, LoadFallsBackToTheChosenFileAndFailuresLoadNothing)
     go (dir);
     list (3).selectRow (rowOf (3, "snare.wav"));
     settle();
-    (ed.*A::browserCancelClicked)();
+    browser.close (false);
     settle();
-    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
     EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty());
 
     // Nothing selected in the lists: the file chosen last is loaded alone.
     open();
     go (dir);
     list (3).deselectAllRows();
-    ed.*A::selectedFile = snare.getFullPathName();
-    (ed.*A::browserLoadClicked)();
+    browser.setChosenFile (snare.getFullPathName());
+    browser.close (true);
     settle();
     EXPECT_EQ (loadedNames(), juce::StringArray ("snare.wav"));
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "snare.wav");
+    EXPECT_EQ (statusLine().getText(), "snare.wav");
     EXPECT_EQ (harness.processor().getLastDirectory().getFullPathName(), dir.getFullPathName());
 }
 
@@ -486,16 +474,16 @@ TEST_F (SampleBrowser, DoubleClickOnAnAudioFileLoadsItAndCloses)
     open();
     go (dir);
 
-    auto& model = *(ed.*A::columnModels)[3];
+    auto& model = *list (3).getModel();
     EXPECT_EQ (model.getNumRows(), 1);
     list (3).selectRow (0); // the first click of the pair selects the row
     settle();
-    (ed.*A::browserRowChosen) (3, 0, true);
+    browser.chooseRow (3, 0, true);
     settle();
 
-    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "tom.wav");
+    EXPECT_EQ (statusLine().getText(), "tom.wav");
 }
 
 TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
@@ -528,19 +516,19 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
         if (deleteGone)
             gone.deleteFile();
 
-        (ed.*A::browserLoadClicked)();
+        browser.close (true);
         settle();
 
         // The browser fades out and hides its controls: the window as the user sees it next.
-        for (int tick = 0; tick < 200 && (ed.*A::browserTitleLabel).isVisible(); ++tick)
-            A::tick (ed);
+        for (int tick = 0; tick < 200 && control ("LOAD SAMPLES").isVisible(); ++tick)
+            corvane::test::tick (ed);
     };
 
     const auto snapshot = [&] { return ed.createComponentSnapshot (ed.getLocalBounds()); };
 
     loadFromBrowser ({ "kick_v1.wav", "kick_v2.wav" });
-    ASSERT_EQ ((ed.*A::statusLabel).getText(), "2 layers loaded");
-    ASSERT_FALSE ((ed.*A::browserTitleLabel).isVisible());
+    ASSERT_EQ (statusLine().getText(), "2 layers loaded");
+    ASSERT_FALSE (control ("LOAD SAMPLES").isVisible());
 
     auto& processor = harness.processor();
     const auto shownBefore = snapshot();
@@ -568,8 +556,8 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
         loadFromBrowser (c.chosen, c.deleteGone);
         SCOPED_TRACE (c.status);
 
-        EXPECT_FALSE (ed.*A::browserOpen);
-        EXPECT_EQ ((ed.*A::statusLabel).getText(), juce::String (c.status));
+        EXPECT_FALSE (browser.isOpen());
+        EXPECT_EQ (statusLine().getText(), juce::String (c.status));
 
         // The kit plays on and nothing a host or project sees has changed.
         EXPECT_EQ (loadedNames(), loadedBefore);
@@ -590,12 +578,12 @@ TEST_F (SampleBrowser, ALoadThatLoadsNothingSaysSoOnTheStatusLineAndNowhereElse)
                     changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
 
         EXPECT_FALSE (changed.isEmpty());
-        EXPECT_TRUE ((ed.*A::statusLabel).getBounds().contains (changed)) << changed.toString();
+        EXPECT_TRUE (statusLine().getBounds().contains (changed)) << changed.toString();
     }
 
     // The next load that succeeds sets the status line again.
     loadFromBrowser ({ "kick_v2.wav" });
-    EXPECT_EQ ((ed.*A::statusLabel).getText(), "kick_v2.wav");
+    EXPECT_EQ (statusLine().getText(), "kick_v2.wav");
 }
 
 TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
@@ -603,23 +591,23 @@ TEST_F (SampleBrowser, OpeningStartsAtTheRootThenWhereItWasLeft)
     ed.*A::aboutOpen = true;
     open();
 
-    EXPECT_TRUE (ed.*A::browserOpen);
+    EXPECT_TRUE (browser.isOpen());
     EXPECT_FALSE (ed.*A::aboutOpen);
     EXPECT_EQ (current(), "/");
-    EXPECT_TRUE ((ed.*A::browserTitleLabel).isVisible());
-    EXPECT_FALSE ((ed.*A::browserPathLabel).isVisible());
-    EXPECT_TRUE ((ed.*A::browserCancelButton).isVisible());
+    EXPECT_TRUE (control ("LOAD SAMPLES").isVisible());
+    EXPECT_FALSE ((browser.*A::browserPathLabel).isVisible());
+    EXPECT_TRUE (control ("CANCEL").isVisible());
     EXPECT_TRUE (list (3).isVisible());
 
     const auto kept = folder ("kept");
     go (kept);
-    (ed.*A::browserCancelClicked)();
+    browser.close (false);
     settle();
     open();
     EXPECT_EQ (current(), kept.getFullPathName());
 
     // A folder removed while closed: the next opening falls back to the root.
-    (ed.*A::browserCancelClicked)();
+    browser.close (false);
     settle();
     kept.deleteRecursively();
     open();
@@ -642,36 +630,35 @@ TEST_F (SampleBrowser, AFolderThatCannotBeReadShowsAnEmptyColumn)
         GTEST_SKIP() << "running with rights that read any folder";
 
     EXPECT_EQ (current(), locked.getFullPathName());
-    EXPECT_EQ ((ed.*A::getBrowserRowCount) (3), 0);
+    EXPECT_EQ (browser.getNumRows (3), 0);
     EXPECT_EQ (selected (2), rowOf (2, "locked"));
 }
 
 TEST_F (SampleBrowser, LaysOutHeaderAndColumnsInsideItsBounds)
 {
-    auto bounds = [] (juce::Component& c) { return c.getBounds(); };
+    // In the window's coordinates.
+    auto bounds = [this] (juce::Component& c) { return ed.getLocalArea (&c, c.getLocalBounds()); };
     using R = juce::Rectangle<int>;
 
-    EXPECT_EQ (bounds (ed.*A::browserTitleLabel), R (8, 78, 126, 22));
-    EXPECT_EQ (bounds (ed.*A::browserBackButton), R (134, 78, 26, 22));
-    EXPECT_EQ (bounds (ed.*A::browserUpButton), R (160, 78, 40, 22));
-    EXPECT_EQ (bounds (ed.*A::browserHomeButton), R (200, 78, 52, 22));
-    EXPECT_EQ (bounds (ed.*A::browserLoadButton), R (512, 78, 84, 22));
-    EXPECT_EQ (bounds (ed.*A::browserCancelButton), R (600, 78, 92, 22));
+    EXPECT_EQ (bounds (control ("LOAD SAMPLES")), R (8, 78, 126, 22));
+    EXPECT_EQ (bounds (control ("<")), R (134, 78, 26, 22));
+    EXPECT_EQ (bounds (control ("UP")), R (160, 78, 40, 22));
+    EXPECT_EQ (bounds (control ("HOME")), R (200, 78, 52, 22));
+    EXPECT_EQ (bounds (control ("LOAD")), R (512, 78, 84, 22));
+    EXPECT_EQ (bounds (control ("CANCEL")), R (600, 78, 92, 22));
 
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ (bounds (list (c)), R (8 + c * 172, 106, 168, 158)) << c;
 
     // Too narrow for four 64-pixel columns: each takes what is left, never more.
-    ed.*A::browserBounds = { 0, 0, 150, 60 };
-    (ed.*A::layoutSampleBrowser)();
+    browser.setPanelBounds ({ 0, 0, 150, 60 });
     EXPECT_EQ (bounds (list (0)), R (8, 36, 64, 16));
     EXPECT_EQ (bounds (list (1)), R (76, 36, 64, 16));
     EXPECT_EQ (bounds (list (2)), R (142, 36, 0, 16));
     EXPECT_EQ (bounds (list (3)), R (142, 36, 0, 16));
 
     // Empty bounds lay nothing out.
-    ed.*A::browserBounds = {};
-    (ed.*A::layoutSampleBrowser)();
+    browser.setPanelBounds ({});
     EXPECT_EQ (bounds (list (3)), R (142, 36, 0, 16));
 }
 
@@ -693,7 +680,6 @@ TEST_F (SampleBrowser, PaintsOnlyExistingRowsAndFillsTheSelectedOne)
         { 3, 0, false, 0 },   // no background of its own
         { 3, 1, true, 0 },    // past the last row
         { 3, -1, true, 0 },
-        { 4, 0, true, 0 },
     };
 
     for (auto& c : cases)
@@ -701,7 +687,7 @@ TEST_F (SampleBrowser, PaintsOnlyExistingRowsAndFillsTheSelectedOne)
         juce::Image image (juce::Image::ARGB, 150, 19, true);
         {
             juce::Graphics g (image);
-            (ed.*A::paintBrowserRow) (c.column, c.row, g, 150, 19, c.isSelected);
+            list (c.column).getModel()->paintListBoxItem (c.row, g, 150, 19, c.isSelected);
         }
         const auto pixel = image.getPixelAt (145, 9);
         EXPECT_EQ (pixel.getAlpha(), c.alpha) << c.column << "/" << c.row;
@@ -779,13 +765,13 @@ TEST_F (SampleBrowserPresses, DoubleClickOnAFolderOnlyWalksIntoItWhateverTheSeco
 
         const auto what = juce::String (c.firstRowOfTarget) + (c.listedBetweenClicks ? " listed between" : " listed after");
         EXPECT_EQ (current(), target.getFullPathName()) << what;
-        EXPECT_TRUE (ed.*A::browserOpen) << what;
+        EXPECT_TRUE (browser.isOpen()) << what;
         EXPECT_TRUE (harness.processor().getLoadedFiles().isEmpty()) << what;
-        EXPECT_TRUE ((ed.*A::selectedFile).isEmpty()) << what;
+        EXPECT_TRUE (browser.getChosenFile().isEmpty()) << what;
         EXPECT_EQ (list (3).getNumSelectedRows(), 0) << what;
         EXPECT_EQ (names (3)[0], c.firstRowOfTarget) << what;
 
-        (ed.*A::browserCancelClicked)();
+        browser.close (false);
     }
 }
 
@@ -803,13 +789,13 @@ TEST_F (SampleBrowserPresses, DoubleClickOnAFileStillLoadsItAndAFolderOfAnEarlie
     pressRow (2, rowOf (2, "sib"), 2);
     settle();
     EXPECT_EQ (current(), sibling.getFullPathName());
-    EXPECT_EQ (ed.*A::browserHistory, juce::StringArray (sub.getFullPathName()));
+    EXPECT_EQ (browser.getHistory(), juce::StringArray (sub.getFullPathName()));
 
     go (sub);
     pressRow (3, rowOf (3, "tom.wav"), 1);
     pressRow (3, rowOf (3, "tom.wav"), 2);
     settle();
-    EXPECT_FALSE (ed.*A::browserOpen);
+    EXPECT_FALSE (browser.isOpen());
     EXPECT_EQ (loadedNames(), juce::StringArray ("tom.wav"));
 }
 
@@ -829,7 +815,7 @@ TEST_F (SampleBrowserPresses, ClickingTheHighlightedFolderOfAnAncestorColumnWalk
         EXPECT_EQ (juce::File (current()).getFileName(), name);
     }
 
-    EXPECT_EQ ((ed.*A::browserHistory).size(), 2);
+    EXPECT_EQ (browser.getHistory().size(), 2);
 }
 
 TEST_F (SampleBrowser, FoldersAreListedOffTheMessageThreadAndShownWhenReady)
@@ -843,33 +829,33 @@ TEST_F (SampleBrowser, FoldersAreListedOffTheMessageThreadAndShownWhenReady)
 
     open();
     go (first);
-    const auto shownSerial = ed.*A::browserViewSerial;
+    const auto shownSerial = browser.getViewCount();
 
     // The call returns before anything is listed; the columns change once, when it arrives.
-    (ed.*A::navigateBrowserTo) (big, true);
-    EXPECT_TRUE ((ed.*A::isBrowserListingPending)());
+    browser.navigateTo (big, true);
+    EXPECT_TRUE (browser.isListingPending());
     EXPECT_EQ (current(), first.getFullPathName());
-    EXPECT_EQ (ed.*A::browserViewSerial, shownSerial);
+    EXPECT_EQ (browser.getViewCount(), shownSerial);
 
     // A newer request wins: the older one is never shown, nor put into the history.
-    (ed.*A::navigateBrowserTo) (second, true);
+    browser.navigateTo (second, true);
     settle();
     EXPECT_EQ (current(), second.getFullPathName());
-    EXPECT_EQ (ed.*A::browserViewSerial, shownSerial + 1);
-    EXPECT_EQ (ed.*A::browserHistory, juce::StringArray (first.getFullPathName()));
+    EXPECT_EQ (browser.getViewCount(), shownSerial + 1);
+    EXPECT_EQ (browser.getHistory(), juce::StringArray (first.getFullPathName()));
 
     // Each step lists only the level it adds: a level on show is not listed again until the
     // browser opens anew, which lists every level afresh.
     emptyFile ("t/late.wav");
     go (second);
     EXPECT_EQ (rowOf (2, "late.wav"), -1);
-    (ed.*A::browserCancelClicked)();
+    browser.close (false);
     open();
     EXPECT_NE (rowOf (2, "late.wav"), -1);
 
     // A listing still running when the browser closes is dropped.
-    (ed.*A::navigateBrowserTo) (big, true);
-    (ed.*A::browserCancelClicked)();
+    browser.navigateTo (big, true);
+    browser.close (false);
     settle();
     EXPECT_EQ (current(), second.getFullPathName());
 }
@@ -887,8 +873,8 @@ TEST (SampleBrowserLifetime, AWindowClosedWhileAFolderIsListedLeavesTheListingBe
     {
         std::unique_ptr<juce::AudioProcessorEditor> window (harness.processor().createEditor());
         auto& ed = dynamic_cast<E&> (*window);
-        (ed.*A::openSampleBrowser)();
-        (ed.*A::navigateBrowserTo) (tree.get(), true);
+        corvane::test::click (ed, "LOAD SAMPLE");
+        corvane::test::findPart<Browser> (ed).navigateTo (tree.get(), true);
         window.reset();
 
         // The listing's result arrives after the window has gone and touches nothing.

@@ -22,19 +22,6 @@ public:
     static constexpr auto levelingCaption = &E::levelingCaption;
     static constexpr auto mixCaption = &E::mixCaption;
     static constexpr auto outputCaption = &E::outputCaption;
-    static constexpr auto loadSampleButton = &E::loadSampleButton;
-    static constexpr auto bypassButton = &E::bypassButton;
-    static constexpr auto phaseButton = &E::phaseButton;
-    static constexpr auto statusLabel = &E::statusLabel;
-    static constexpr auto browserTitleLabel = &E::browserTitleLabel;
-    static constexpr auto browserPathLabel = &E::browserPathLabel;
-    static constexpr auto browserLoadButton = &E::browserLoadButton;
-    static constexpr auto browserCancelButton = &E::browserCancelButton;
-    static constexpr auto browserBackButton = &E::browserBackButton;
-    static constexpr auto browserUpButton = &E::browserUpButton;
-    static constexpr auto browserHomeButton = &E::browserHomeButton;
-    static constexpr auto columnModels = &E::columnModels;
-    static constexpr auto columnLists = &E::columnLists;
 
     // Layout
     static constexpr auto detailViewBounds = &E::detailViewBounds;
@@ -49,7 +36,6 @@ public:
     static constexpr auto onsetPreviewBox = &E::onsetPreviewBox;
     static constexpr auto overlayBounds = &E::overlayBounds;
     static constexpr auto meterBounds = &E::meterBounds;
-    static constexpr auto browserBounds = &E::browserBounds;
 
     // Display state
     static constexpr auto layerGrid = &E::layerGrid;
@@ -66,37 +52,18 @@ public:
     static constexpr auto filterDrag = &E::filterDrag;
     static constexpr auto aboutOpen = &E::aboutOpen;
     static constexpr auto aboutAlpha = &E::aboutAlpha;
-    static constexpr auto browserOpen = &E::browserOpen;
-    static constexpr auto browserAlpha = &E::browserAlpha;
-    static constexpr auto columnEntries = &E::columnEntries;
-    static constexpr auto columnSelectedRows = &E::columnSelectedRows;
-    static constexpr auto selectedFile = &E::selectedFile;
-    static constexpr auto browserHistory = &E::browserHistory;
-    static constexpr auto currentDirectory = &E::currentDirectory;
-    static constexpr auto updatingColumns = &E::updatingColumns;
 
     // Operations
-    static void tick (E& e) { e.timerCallback(); }
     static constexpr auto findSettingsBoxAt = &E::findSettingsBoxAt;
     static constexpr auto cycleChoiceParameter = &E::cycleChoiceParameter;
     static constexpr auto setParameterFromBoxX = &E::setParameterFromBoxX;
     static constexpr auto setVelocityCurveFromMouse = &E::setVelocityCurveFromMouse;
     static constexpr auto toggleSelectedKnob = &E::toggleSelectedKnob;
-    static constexpr auto levelingKnobClicked = &E::levelingKnobClicked;
-    static constexpr auto openSampleBrowser = &E::openSampleBrowser;
-    static constexpr auto navigateBrowserTo = &E::navigateBrowserTo;
-    static constexpr auto browserRowChosen = &E::browserRowChosen;
-    static constexpr auto getBrowserRowCount = &E::getBrowserRowCount;
-    static constexpr auto paintBrowserRow = &E::paintBrowserRow;
-    static constexpr auto layoutSampleBrowser = &E::layoutSampleBrowser;
-    static constexpr auto browserBackClicked = &E::browserBackClicked;
-    static constexpr auto browserUpClicked = &E::browserUpClicked;
-    static constexpr auto browserHomeClicked = &E::browserHomeClicked;
-    static constexpr auto browserLoadClicked = &E::browserLoadClicked;
-    static constexpr auto browserCancelClicked = &E::browserCancelClicked;
-    static constexpr auto isBrowserListingPending = &E::isBrowserListingPending;
-    static constexpr auto pendingBrowserChoice = &E::pendingBrowserChoice;
-    static constexpr auto browserViewSerial = &E::browserViewSerial;
     static constexpr auto levelMeters = &E::levelMeters;
     static constexpr auto detectionDisplay = &E::detectionDisplay;
+
+    // The sample browser's insides: the path label it never shows, and its guard while it
+    // rebuilds the columns.
+    static constexpr auto browserPathLabel = &corvane::SampleBrowser::browserPathLabel;
+    static constexpr auto updatingColumns = &corvane::SampleBrowser::updatingColumns;
 };
