@@ -131,16 +131,16 @@ void NewProjectAudioProcessorEditor::pressSettingsBox (juce::Rectangle<int> box,
         }
     }
 
-    repaint (settingsPanelBounds);
+    // The next tick reads the new value and repaints the panel with it.
 }
 
 void NewProjectAudioProcessorEditor::pressVelocityPanel (const juce::MouseEvent& e)
 {
     auto* curve = audioProcessor.parameters.getParameter (velocityCurveID);
 
+    // The timer repaints the panel and the grid once the curve has moved.
     if (e.getNumberOfClicks() < 2)
     {
-        // The timer repaints the panel and the grid once the curve has moved.
         velocityDrag = true;
         beginGesture (curve);
         setVelocityCurveFromMouse (e.position);
@@ -156,9 +156,6 @@ void NewProjectAudioProcessorEditor::pressVelocityPanel (const juce::MouseEvent&
             curve->setValueNotifyingHost (curve->getNormalisableRange().convertTo0to1 (0.0f));
             curve->endChangeGesture();
         }
-
-        repaint (velocityPanelBounds.expanded (4));
-        repaint (gridBounds);
     }
 }
 
@@ -202,8 +199,6 @@ void NewProjectAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
             setParameterFromBoxX (hpfID, hpfBox, e.position.x);
         else if (filterDrag == 2)
             setParameterFromBoxX (lpfID, lpfBox, e.position.x);
-
-        repaint (settingsPanelBounds);
     }
     else if (velocityDrag)
     {
