@@ -36,20 +36,49 @@ bool allPositiveZero (const float* const* in, int channels, int numSamples) noex
 
     for (int c = 0; c < channels; ++c)
     {
+        const float* x = in[c];
+        int i = 0;
+
+        // The bits of 16 samples at a time: this scan is most of what a silent block costs.
         for (int start = 0; start < numSamples; start += stride)
         {
             const int end = std::min (start + stride, numSamples);
-            std::uint32_t any = 0;
+            __m128i any = _mm_setzero_si128();
 
-            for (int i = start; i < end; ++i)
-                any |= bitsOf (in[c][i]);
+            for (; i + 16 <= end; i += 16)
+            {
+                const __m128i a = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (x + i)), _mm_loadu_si128 ((const __m128i*) (x + i + 4)));
+                const __m128i b = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (x + i + 8)), _mm_loadu_si128 ((const __m128i*) (x + i + 12)));
+                any = _mm_or_si128 (any, _mm_or_si128 (a, b));
+            }
 
-            if (any != 0)
+            std::uint32_t rest = 0;
+
+            for (; i < end; ++i)
+                rest |= bitsOf (x[i]);
+
+            if (rest != 0 || _mm_movemask_epi8 (_mm_cmpeq_epi8 (any, _mm_setzero_si128())) != 0xffff)
                 return false;
         }
     }
 
     return true;
+}
+
+/** The same value into n samples, four at a time. */
+void fillSamples (float* out, int n, float value) noexcept
+{
+    const __m128 v = _mm_set1_ps (value);
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        _mm_storeu_ps (out + i, v);
+        _mm_storeu_ps (out + i + 4, v);
+    }
+
+    for (; i < n; ++i)
+        out[i] = value;
 }
 
 /** One output sample: the dry signal and the voices at the mix, then the output gain. */
@@ -376,6 +405,20 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // moved past this block (sequentially consistent, as the publisher's store and count read).
     const auto* set = playingSet.load (std::memory_order_seq_cst);
     const auto raw = readParameters();
+
+    if (staysSettledInSilence (raw, set, buffer, numSamples, std::min (numInputs, buffer.getNumChannels())))
+    {
+        // Nothing the set-up below does can matter to this block: no voice to stop, refresh or
+        // start, the filters designed for these same parameters when silence settled.
+        if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
+            stopAllVoices();
+
+        const int inputs = std::min (numInputs, buffer.getNumChannels());
+        recordInput (buffer.getArrayOfReadPointers(), inputs, numSamples, true);
+        processSettledSilence (settingsFor (raw), buffer, numSamples, inputs, numOutputs);
+        return;
+    }
+
     BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
@@ -598,7 +641,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
 
     if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)
     {
-        processSettledSilence (context, buffer, numSamples, numInputs, numOutputs);
+        processSettledSilence (context.settings, buffer, numSamples, numInputs, numOutputs);
         return;
     }
 
@@ -724,6 +767,21 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
     return ! anyVoiceActive();
 }
 
+// Decided at the block's entry, before its set-up: settled silence that this zero block
+// continues, with no audition waiting to start a voice. The cheap tests first, the input last.
+bool NewProjectAudioProcessor::staysSettledInSilence (const corvane::RawParameters& raw, const LayerSet* set,
+                                                      const juce::AudioBuffer<float>& buffer, int numSamples, int numInputs) const noexcept
+{
+    if (! settledSilenceShortcut || rest.samples < ringLength || rest.numInputs != numInputs || pending.active
+        || numSamples <= 0 || ! sameParameters (rest.parameters, raw))
+        return false;
+
+    if (set != nullptr && ! set->layers.empty() && auditionRequested.load (std::memory_order_acquire))
+        return false;
+
+    return ! anyVoiceActive() && allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
+}
+
 bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
 {
     return std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
@@ -732,10 +790,9 @@ bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
 // A zero block from a settled state: the rings already hold the rest values everywhere and the
 // filters and detector stay as they are, so only the counters move, the history frames that
 // fall due are pushed, and the output is the rest value's mix.
-void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juce::AudioBuffer<float>& buffer,
+void NewProjectAudioProcessor::processSettledSilence (const BlockSettings& s, juce::AudioBuffer<float>& buffer,
                                                       int numSamples, int numInputs, int numOutputs)
 {
-    const BlockSettings& s = context.settings;
     advanceRoundRobinTimeout (s, numSamples);
 
     for (int remaining = numSamples; remaining > 0;)
@@ -763,10 +820,10 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     const float right = mixSample (dryRight, 0.0f, dryGain, s.mix, s.outputGain);
     const float outputPeak = mixPeak (0.0f, left, right);
 
-    std::fill_n (buffer.getWritePointer (0), numSamples, left);
+    fillSamples (buffer.getWritePointer (0), numSamples, left);
 
     if (numOutputs > 1)
-        std::fill_n (buffer.getWritePointer (1), numSamples, right);
+        fillSamples (buffer.getWritePointer (1), numSamples, right);
 
     rest.samples += std::min (numSamples, std::numeric_limits<int>::max() - rest.samples);
     inputLevel.store (0.0f, std::memory_order_relaxed);

@@ -304,8 +304,10 @@ private:
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
+    bool staysSettledInSilence (const corvane::RawParameters&, const LayerSet*, const juce::AudioBuffer<float>&,
+                                int numSamples, int numInputs) const noexcept;
     bool anyVoiceActive() const noexcept;
-    void processSettledSilence (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+    void processSettledSilence (const BlockSettings&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
     void clearHitMemory();
