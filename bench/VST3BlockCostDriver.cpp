@@ -1,9 +1,9 @@
 // Runs settled silence through the built bundle's VST3 IAudioProcessor::process, called directly
 // as a DAW's audio thread calls it (its own buffers, a playing transport, empty parameter queues
 // in and out), at 48 kHz and a given block size, and prints the wall-clock cost per input sample.
-// The measured calls run inside measuredBlocks() only, and the plug-in's work inside
-// JuceVST3Component::process: `valgrind --tool=callgrind --toggle-collect='juce::JuceVST3Component::process(*'`
-// counts the instructions of the process calls and nothing of this host (bench/instructions-per-sample.sh).
+// The measured calls run inside measuredBlocks() only: bench/instructions-per-sample.sh collects
+// there (`valgrind --tool=callgrind --toggle-collect='*measuredBlocks*'`) and counts the process
+// calls it makes, inclusive, so nothing of this host but the call itself is counted.
 //
 // The instance starts fresh and hears nothing but zeros, so its filters and envelopes hold exact
 // zeros from the start: silence settles even where the arithmetic has no flush-to-zero (under
@@ -120,9 +120,6 @@ public:
         data.processContext = &context;
     }
 
-    /** Called right before the measured blocks: `--dump-after` on it starts a profile part of their own. */
-    [[gnu::noinline]] static void measurementStarts() { asm volatile (""); }
-
     /** The only place measured blocks run. */
     [[gnu::noinline]] double measuredBlocks (int blocks)
     {
@@ -208,7 +205,6 @@ Result runSettledSilence (int inputs, int blockSize, const juce::Array<juce::Fil
         audio.block();
 
     const int blocks = (int) (rate * 2.0) / blockSize;
-    AudioThread::measurementStarts();
     const double nanoseconds = audio.measuredBlocks (blocks);
     return { nanoseconds, (long long) blocks * blockSize, audio.outputPeak(), true };
 }
