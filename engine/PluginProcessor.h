@@ -315,6 +315,7 @@ private:
     // The host's bypass (HostBypass.cpp)
     void prepareInputRecord (int maximumBlockSamples);
     void recordInput (const float* const* in, int numInputs, int numSamples, bool silent) noexcept;
+    void recordSilentBlock (const float* const* in, int numInputs, int numSamples) noexcept; // BlockProcessing.cpp
     void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
 
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
