@@ -5,6 +5,7 @@
 #include "ProcessorVoiceRendering.h"
 
 #include <immintrin.h>
+#include <utility>
 
 namespace
 {
@@ -34,22 +35,60 @@ bool allPositiveZero (const float* const* in, int channels, int numSamples) noex
 {
     constexpr int stride = 64; // stop early on a signal without scanning the whole block
 
+    const auto bitsOf16 = [] (const float* x) {
+        const __m128i a = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) x), _mm_loadu_si128 ((const __m128i*) (x + 4)));
+        const __m128i b = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (x + 8)), _mm_loadu_si128 ((const __m128i*) (x + 12)));
+        return _mm_or_si128 (a, b);
+    };
+    const auto allZero = [] (__m128i bits) { return _mm_movemask_epi8 (_mm_cmpeq_epi8 (bits, _mm_setzero_si128())) == 0xffff; };
+
+    // The bits of 16 samples at a time: this scan is most of what a silent block costs.
     for (int c = 0; c < channels; ++c)
     {
-        for (int start = 0; start < numSamples; start += stride)
-        {
-            const int end = std::min (start + stride, numSamples);
-            std::uint32_t any = 0;
+        const float* x = in[c];
+        int i = 0;
 
-            for (int i = start; i < end; ++i)
-                any |= bitsOf (in[c][i]);
-
-            if (any != 0)
+        for (; i + stride <= numSamples; i += stride)
+            if (! allZero (_mm_or_si128 (_mm_or_si128 (bitsOf16 (x + i), bitsOf16 (x + i + 16)),
+                                         _mm_or_si128 (bitsOf16 (x + i + 32), bitsOf16 (x + i + 48)))))
                 return false;
-        }
+
+        __m128i any = _mm_setzero_si128();
+
+        for (; i + 16 <= numSamples; i += 16)
+            any = _mm_or_si128 (any, bitsOf16 (x + i));
+
+        std::uint32_t rest = 0;
+
+        for (; i < numSamples; ++i)
+            rest |= bitsOf (x[i]);
+
+        if (rest != 0 || ! allZero (any))
+            return false;
     }
 
     return true;
+}
+
+/** The same value into n samples, 16 at a time. */
+void fillSamples (float* out, int n, float value) noexcept
+{
+    const __m128 v = _mm_set1_ps (value);
+    int i = 0;
+
+    for (; i + 16 <= n; i += 16)
+    {
+        _mm_storeu_ps (out + i, v);
+        _mm_storeu_ps (out + i + 4, v);
+        _mm_storeu_ps (out + i + 8, v);
+        _mm_storeu_ps (out + i + 12, v);
+    }
+
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, v);
+
+    for (; i < n; ++i)
+        out[i] = value;
 }
 
 /** One output sample: the dry signal and the voices at the mix, then the output gain. */
@@ -114,6 +153,13 @@ float mixChunk (const float* dryLeft, const float* dryRight, const float* voiceL
     }
 
     return peak;
+}
+
+/** Every parameter's raw value, without a loop: every block reads them all. */
+template <std::size_t count, std::size_t... i>
+void loadAll (const std::array<std::atomic<float>*, count>& raw, std::array<float, count>& out, std::index_sequence<i...>) noexcept
+{
+    ((out[i] = raw[i]->load (std::memory_order_relaxed)), ...);
 }
 
 bool sameParameters (const corvane::RawParameters& a, const corvane::RawParameters& b) noexcept
@@ -271,16 +317,25 @@ bool NewProjectAudioProcessor::handleTransport()
 corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
 {
     // A NaN value (a restored state or a host can set one; the ranges clamp only infinities)
-    // reads as the parameter's default, which RawParameters starts with.
+    // reads as the parameter's default, which RawParameters starts with. The table follows the
+    // enum order, so value i is parameter i; the NaN test runs four values at a time (every block
+    // reads them all).
     corvane::RawParameters p;
+    std::array<float, corvane::parameterCount> loaded;
+    loadAll (params.raw, loaded, std::make_index_sequence<corvane::parameterCount>());
 
-    for (const auto& spec : corvane::parameterTable)
+    std::size_t i = 0;
+
+    for (; i + 4 <= loaded.size(); i += 4)
     {
-        const float v = params[spec.parameter].load (std::memory_order_relaxed);
-
-        if (! std::isnan (v))
-            p[spec.parameter] = v;
+        const __m128 v = _mm_loadu_ps (loaded.data() + i);
+        const __m128 nan = _mm_cmpunord_ps (v, v);
+        _mm_storeu_ps (p.values.data() + i, _mm_or_ps (_mm_and_ps (nan, _mm_loadu_ps (p.values.data() + i)), _mm_andnot_ps (nan, v)));
     }
+
+    for (; i < loaded.size(); ++i)
+        if (! std::isnan (loaded[i]))
+            p.values[i] = loaded[i];
 
     return p;
 }
@@ -356,7 +411,10 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const int numInputs = std::clamp (getTotalNumInputChannels(), 1, 2);
     const int numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    for (int c = numInputs; c < numOutputs; ++c)
+    // Outputs past the inputs start silent. The first two are written in full on every path
+    // below (a mono input's second output gets the mix, the copy of the first, or the rest value),
+    // so clearing the second first would only be paid for on every block.
+    for (int c = std::max (numInputs, 2); c < numOutputs; ++c)
         buffer.clear (c, 0, numSamples);
 
     if (buffer.getNumChannels() < 1)
@@ -376,6 +434,20 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // moved past this block (sequentially consistent, as the publisher's store and count read).
     const auto* set = playingSet.load (std::memory_order_seq_cst);
     const auto raw = readParameters();
+
+    if (staysSettledInSilence (raw, set, buffer, numSamples, std::min (numInputs, buffer.getNumChannels())))
+    {
+        // Nothing the set-up below does can matter to this block: no voice to stop, refresh or
+        // start, the filters designed for these same parameters when silence settled.
+        if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
+            stopAllVoices();
+
+        const int inputs = std::min (numInputs, buffer.getNumChannels());
+        recordSilentBlock (buffer.getArrayOfReadPointers(), inputs, numSamples);
+        processSettledSilence (settingsFor (raw), buffer, numSamples, inputs, numOutputs);
+        return;
+    }
+
     BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
     if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
@@ -598,7 +670,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
 
     if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)
     {
-        processSettledSilence (context, buffer, numSamples, numInputs, numOutputs);
+        processSettledSilence (context.settings, buffer, numSamples, numInputs, numOutputs);
         return;
     }
 
@@ -724,18 +796,54 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
     return ! anyVoiceActive();
 }
 
+// Decided at the block's entry, before its set-up: settled silence that this zero block
+// continues, with no audition waiting to start a voice. The cheap tests first, the input last.
+bool NewProjectAudioProcessor::staysSettledInSilence (const corvane::RawParameters& raw, const LayerSet* set,
+                                                      const juce::AudioBuffer<float>& buffer, int numSamples, int numInputs) const noexcept
+{
+    if (! settledSilenceShortcut || rest.samples < ringLength || rest.numInputs != numInputs || pending.active
+        || numSamples <= 0 || ! sameParameters (rest.parameters, raw))
+        return false;
+
+    if (set != nullptr && ! set->layers.empty() && auditionRequested.load (std::memory_order_acquire))
+        return false;
+
+    return ! anyVoiceActive() && allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
+}
+
+namespace
+{
+template <typename Voices, std::size_t... slot>
+bool anyActive (const Voices& voices, std::index_sequence<slot...>) noexcept
+{
+    return (voices[slot].active | ...);
+}
+} // namespace
+
 bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
 {
-    return std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    // Every flag ORed, without a branch per voice: every block of settled silence asks.
+    return anyActive (voices, std::make_index_sequence<numVoices>());
+}
+
+// A zero block into the host bypass's input record: one that is silent throughout already only
+// moves its write position (recordInput does the same, a call away).
+void NewProjectAudioProcessor::recordSilentBlock (const float* const* in, int numInputs, int numSamples) noexcept
+{
+    const int capacity = inputRecord.getNumSamples();
+
+    if (capacity > 0 && numSamples > 0 && numInputs == inputRecordChannels && inputRecordSilent >= capacity)
+        inputRecordWrite = (int) (((std::int64_t) inputRecordWrite + numSamples) % capacity);
+    else
+        recordInput (in, numInputs, numSamples, true);
 }
 
 // A zero block from a settled state: the rings already hold the rest values everywhere and the
 // filters and detector stay as they are, so only the counters move, the history frames that
 // fall due are pushed, and the output is the rest value's mix.
-void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juce::AudioBuffer<float>& buffer,
+void NewProjectAudioProcessor::processSettledSilence (const BlockSettings& s, juce::AudioBuffer<float>& buffer,
                                                       int numSamples, int numInputs, int numOutputs)
 {
-    const BlockSettings& s = context.settings;
     advanceRoundRobinTimeout (s, numSamples);
 
     for (int remaining = numSamples; remaining > 0;)
@@ -763,10 +871,10 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     const float right = mixSample (dryRight, 0.0f, dryGain, s.mix, s.outputGain);
     const float outputPeak = mixPeak (0.0f, left, right);
 
-    std::fill_n (buffer.getWritePointer (0), numSamples, left);
+    fillSamples (buffer.getWritePointer (0), numSamples, left);
 
     if (numOutputs > 1)
-        std::fill_n (buffer.getWritePointer (1), numSamples, right);
+        fillSamples (buffer.getWritePointer (1), numSamples, right);
 
     rest.samples += std::min (numSamples, std::numeric_limits<int>::max() - rest.samples);
     inputLevel.store (0.0f, std::memory_order_relaxed);

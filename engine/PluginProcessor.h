@@ -304,8 +304,10 @@ private:
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
+    bool staysSettledInSilence (const corvane::RawParameters&, const LayerSet*, const juce::AudioBuffer<float>&,
+                                int numSamples, int numInputs) const noexcept;
     bool anyVoiceActive() const noexcept;
-    void processSettledSilence (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
+    void processSettledSilence (const BlockSettings&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
     void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
     void clearHitMemory();
@@ -313,6 +315,7 @@ private:
     // The host's bypass (HostBypass.cpp)
     void prepareInputRecord (int maximumBlockSamples);
     void recordInput (const float* const* in, int numInputs, int numSamples, bool silent) noexcept;
+    void recordSilentBlock (const float* const* in, int numInputs, int numSamples) noexcept; // BlockProcessing.cpp
     void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
 
     // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)

@@ -1,6 +1,6 @@
 // What a careless or hostile host can hand the plug-in through the raw VST3 interface, below the
-// checks a framework-based host makes: process calls longer than the prepared block, and
-// component states whose wrapper trailer is forged.
+// checks a framework-based host makes: process calls longer than the prepared block, buses handed
+// over incomplete, and component states whose wrapper trailer is forged.
 #include "AllocationGuard.h"
 #include "HostTestSupport.h"
 #include "SameAudio.h"
@@ -11,6 +11,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -200,6 +201,104 @@ TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSize
         if (c.inputChannels > 0)
         {
             EXPECT_GT (corvane::hosttest::peakOf (output, 0, output.getNumSamples()), 0.1f);
+        }
+    }
+}
+
+// Buses the host hands over incomplete or unlike the arrangement it agreed to: the framework
+// processes silence when the input does not fit and clears the outputs when they do not fit, and
+// no null channel is read or written. The complete buses (the wrapper's direct path) are the control.
+TEST (VST3HostileHost, BusesHandedOverIncompleteOrUnlikeTheArrangementAreNeitherReadNorWritten)
+{
+    constexpr int blocks = 4; // the dry signal comes out after the 10 ms latency
+    constexpr float untouched = 7.0f;
+
+    struct Case
+    {
+        const char* name;
+        int inputChannels;     // channels the input bus claims (the arrangement is mono)
+        bool nullInputChannel; // its first channel pointer is null
+        int outputChannels;    // channels the output bus claims (the arrangement is stereo)
+        bool nullSecondOutput; // the second output channel pointer is null
+        bool signalComesOut;   // else the first output is silent
+    };
+
+    const Case cases[] = {
+        { "complete buses", 1, false, 2, false, true },
+        { "a null input channel", 1, true, 2, false, false },
+        { "two input channels on a mono arrangement", 2, false, 2, false, false },
+        { "a null second output channel", 1, false, 2, true, false },
+        { "one output channel on a stereo arrangement", 1, false, 1, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto session = openSession (1, rate, preparedBlock);
+        ASSERT_NE (session, nullptr);
+        ASSERT_TRUE (session->setParameter ("Mix", 0.0f)); // all dry: no samples needed to hear the input
+        auto* processor = corvane::host::audioProcessorOf (session->instance());
+        ASSERT_NE (processor, nullptr);
+
+        std::vector<std::vector<float>> in (2, std::vector<float> (preparedBlock)), out (2, std::vector<float> (preparedBlock));
+        juce::Random random (3);
+
+        for (auto& channel : in)
+            for (auto& x : channel)
+                x = 0.8f * (random.nextFloat() - 0.5f);
+
+        float* inPointers[2] = { c.nullInputChannel ? nullptr : in[0].data(), in[1].data() };
+        float* outPointers[2] = { out[0].data(), c.nullSecondOutput ? nullptr : out[1].data() };
+
+        Vst::AudioBusBuffers inBus {}, outBus {};
+        inBus.numChannels = c.inputChannels;
+        inBus.channelBuffers32 = inPointers;
+        outBus.numChannels = c.outputChannels;
+        outBus.channelBuffers32 = outPointers;
+
+        Vst::ProcessContext context {};
+        context.sampleRate = rate;
+        context.state = Vst::ProcessContext::kPlaying;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = preparedBlock;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.processContext = &context;
+
+        float peak = 0.0f;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (auto& channel : out)
+                std::fill (channel.begin(), channel.end(), untouched);
+
+            context.projectTimeSamples = b * preparedBlock;
+            EXPECT_EQ (processor->process (data), Steinberg::kResultTrue);
+
+            for (const auto x : out[0])
+                peak = std::max (peak, std::abs (x));
+        }
+
+        // Every sample of the first output was written (none is left at the marker).
+        EXPECT_LT (peak, untouched);
+
+        if (c.signalComesOut)
+        {
+            EXPECT_GT (peak, 0.1f);
+        }
+        else
+        {
+            EXPECT_EQ (peak, 0.0f);
+        }
+
+        if (c.nullSecondOutput || c.outputChannels < 2)
+        {
+            EXPECT_TRUE (std::all_of (out[1].begin(), out[1].end(), [] (float x) { return x == untouched; }));
         }
     }
 }
