@@ -5,12 +5,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "CpuFeatures.h"
+#include "SquareSums.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include <immintrin.h>
 
 namespace corvane
 {
@@ -60,73 +58,6 @@ struct SquareSumCursor
         return count < 1 ? 0.0f : std::sqrt (sum / (float) count);
     }
 };
-
-/** sum[b] += x[b][i] * x[b][i] for i in [0, count), one buffer's additions in sample order. */
-template <int numBuffers>
-inline void addSquaresOfEachScalar (const float* const* x, float* sum, int from, int count) noexcept
-{
-    for (int i = from; i < count; ++i)
-        for (int b = 0; b < numBuffers; ++b)
-            sum[b] += x[b][i] * x[b][i];
-}
-
-/** addSquaresOfEachScalar for eight buffers with one buffer per lane: eight samples of each
-    are squared, the 8 x 8 block is transposed, and its columns are added in sample order, so
-    every lane makes the scalar additions one by one. The scalar form spends most of its time
-    moving lanes out of the squared vectors. */
-__attribute__ ((target ("avx"))) inline void addSquaresOfEightAvx (const float* const* x, float* sum, int count) noexcept
-{
-    __m256 acc = _mm256_loadu_ps (sum);
-    int i = 0;
-
-    for (; i + 8 <= count; i += 8)
-    {
-        __m256 sq[8];
-
-        for (int b = 0; b < 8; ++b)
-        {
-            const __m256 v = _mm256_loadu_ps (x[b] + i);
-            sq[b] = _mm256_mul_ps (v, v);
-        }
-
-        const __m256 t0 = _mm256_unpacklo_ps (sq[0], sq[1]), t1 = _mm256_unpackhi_ps (sq[0], sq[1]);
-        const __m256 t2 = _mm256_unpacklo_ps (sq[2], sq[3]), t3 = _mm256_unpackhi_ps (sq[2], sq[3]);
-        const __m256 t4 = _mm256_unpacklo_ps (sq[4], sq[5]), t5 = _mm256_unpackhi_ps (sq[4], sq[5]);
-        const __m256 t6 = _mm256_unpacklo_ps (sq[6], sq[7]), t7 = _mm256_unpackhi_ps (sq[6], sq[7]);
-        const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
-        const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
-        const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
-        const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
-
-        // Column j holds sample i + j of buffers 0..7; the additions go in j order.
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u0, u4, 0x20));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u1, u5, 0x20));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u2, u6, 0x20));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u3, u7, 0x20));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u0, u4, 0x31));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u1, u5, 0x31));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u2, u6, 0x31));
-        acc = _mm256_add_ps (acc, _mm256_permute2f128_ps (u3, u7, 0x31));
-    }
-
-    _mm256_storeu_ps (sum, acc);
-    addSquaresOfEachScalar<8> (x, sum, i, count);
-}
-
-template <int numBuffers>
-inline void addSquaresOfEach (const float* const* x, float* sum, int count) noexcept
-{
-    if constexpr (numBuffers == 8)
-    {
-        if (cpu::hasAvx)
-        {
-            addSquaresOfEightAvx (x, sum, count);
-            return;
-        }
-    }
-
-    addSquaresOfEachScalar<numBuffers> (x, sum, 0, count);
-}
 } // namespace detail
 
 /** Root mean square over every sample of every channel, summed in one float channel by channel. */
@@ -143,6 +74,7 @@ inline float computeRms (const juce::AudioBuffer<float>& buffer)
 template <int numBuffers>
 inline void computeRmsOfEach (const juce::AudioBuffer<float>* const (&buffers)[numBuffers], float (&results)[numBuffers])
 {
+    static_assert (numBuffers == 8, "the sums run eight buffers side by side");
     detail::SquareSumCursor c[numBuffers];
 
     for (int b = 0; b < numBuffers; ++b)
@@ -169,7 +101,7 @@ inline void computeRmsOfEach (const juce::AudioBuffer<float>* const (&buffers)[n
             sum[b] = c[b].sum;
         }
 
-        detail::addSquaresOfEach<numBuffers> (x, sum, run);
+        addSquaresOfEight (x, sum, run);
 
         for (int b = 0; b < numBuffers; ++b)
         {

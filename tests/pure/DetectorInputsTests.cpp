@@ -1,5 +1,4 @@
 #include "BlockSettings.h"
-#include "CpuFeatures.h"
 #include "DetectorInputs.h"
 #include "FloatBits.h"
 #include "Limit.h"
@@ -58,14 +57,13 @@ std::vector<float> awkwardSignal (int n, unsigned seed, bool withNonFinite)
     return x;
 }
 
-using Form = void (*) (const corvane::DetectorInputRun&, const corvane::EnvelopeRates&, corvane::DetectorEnvelopes&, float) noexcept;
-
-std::vector<std::pair<const char*, Form>> forms()
+/** Every form this machine can run: the baseline one always. */
+std::vector<std::pair<const char*, corvane::Isa>> forms()
 {
-    std::vector<std::pair<const char*, Form>> all { { "baseline", corvane::detail::runDetectorInputsBaseline } };
+    std::vector<std::pair<const char*, corvane::Isa>> all { { "baseline", corvane::Isa::baseline } };
 
-    if (corvane::cpu::hasAvx2)
-        all.emplace_back ("avx2", corvane::detail::runDetectorInputsAvx2);
+    if (corvane::canRun (corvane::Isa::avx2))
+        all.emplace_back ("avx2", corvane::Isa::avx2);
 
     return all;
 }
@@ -161,7 +159,7 @@ TEST (DetectorInputs, MatchTheOneSampleAtATimeFormsBitForBit)
                     run.envelopes = envelopes.data() + at;
                     run.transientEnvelope = transient.data() + at;
                     run.transientSlope = slope.data() + at;
-                    form (run, envelopeRates, state, reference.previous);
+                    corvane::runDetectorInputs (run, envelopeRates, state, reference.previous, form);
 
                     for (int i = 0; i < run.n; ++i, ++at)
                     {
@@ -219,7 +217,7 @@ TEST (DetectorInputs, FollowersTakeOutOfRangeLevelsLikeTheScalarForm)
         run.envelopes = envelopes.data();
         run.transientEnvelope = transient.data();
         run.transientSlope = slope.data();
-        form (run, envelopeRates, state, 0.0f);
+        corvane::runDetectorInputs (run, envelopeRates, state, 0.0f, form);
 
         for (size_t i = 0; i < input.size(); ++i)
         {

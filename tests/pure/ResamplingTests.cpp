@@ -209,14 +209,14 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
 {
     // The dispatcher picks one form per machine; the others must give the same bits where
     // they run, so each is held against the plain form here.
-    using Kernel = void (*) (const float* const*, float* const*, int, const corvane::detail::ResampleLayout&);
+    using Kernel = void (*) (const float* const*, float* const*, int, const corvane::ResampleLayout&);
     std::vector<std::pair<const char*, Kernel>> kernels = {
-        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::detail::ResampleLayout& r) { corvane::detail::resampleRange (x, y, channels, r, 0, r.outputFrames); } },
-        { "baseline", corvane::detail::resampleBaseline }
+        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinearPlain (x, y, channels, r, 0, r.outputFrames); } },
+        { "baseline", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinear (x, y, channels, r, corvane::Isa::baseline); } }
     };
 
-    if (corvane::cpu::hasAvx2AndFma)
-        kernels.emplace_back ("avx2", corvane::detail::resampleAvx2);
+    if (corvane::canRun (corvane::Isa::avx2))
+        kernels.emplace_back ("avx2", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinear (x, y, channels, r, corvane::Isa::avx2); });
 
     for (const auto& [name, kernel] : kernels)
         for (const auto& [from, to] : resamplingRatePairs())
@@ -235,7 +235,7 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
 {
     // A position one ulp off rarely shows in the float output, so the quotients are checked
     // themselves: every k up to 2^18 and spot checks up to 2^31, for each rate pair.
-    if (! corvane::cpu::hasAvx2AndFma)
+    if (! corvane::canRun (corvane::Isa::avx2))
         GTEST_SKIP() << "no AVX2 with FMA on this machine";
 
     std::vector<double> k;
@@ -254,8 +254,8 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
     for (const auto& [from, to] : resamplingRatePairs())
     {
         const double ratio = to / from;
-        ASSERT_TRUE (corvane::detail::divisionFreeFormHolds (ratio));
-        corvane::detail::divideWithoutDivision (k.data(), quotients.data(), (int) k.size(), ratio);
+        ASSERT_TRUE (corvane::divisionFreeFormHolds (ratio));
+        corvane::divideWithoutDivision (k.data(), quotients.data(), (int) k.size(), ratio);
         int mismatches = 0;
 
         for (size_t i = 0; i < k.size(); ++i)
