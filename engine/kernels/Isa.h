@@ -22,8 +22,9 @@ enum class Isa
 };
 
 /** The set every kernel runs with in this process, unless a caller names one: AVX2 where the
-    processor has AVX2 and FMA. Decided once while the library loads, never on the audio thread
-    (an ifunc resolver would run before the sanitizers' runtimes are ready). */
+    processor has AVX2 and FMA (and the environment does not say CORVANE_ISA=baseline). Decided
+    once while the library loads, never on the audio thread (an ifunc resolver would run before
+    the sanitizers' runtimes are ready). */
 extern const Isa hostIsa;
 
 /** Whether this processor can run a form built for the set (the baseline always). */
