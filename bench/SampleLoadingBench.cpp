@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "Resampling.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

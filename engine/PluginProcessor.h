@@ -9,8 +9,8 @@
 #include "FloatBits.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
+#include "OnsetPreview.h"
 #include "ParameterTable.h"
-#include "SampleAnalysis.h"
 #include "Voice.h"
 
 #include <array>

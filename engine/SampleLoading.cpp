@@ -1,7 +1,10 @@
+#include "Loudness.h"
 #include "Mp3AudioFormat.h"
+#include "OnsetPreview.h"
 #include "ProcessorLayerSet.h"
-#include "SampleAnalysis.h"
+#include "Resampling.h"
 #include "SampleNameTags.h"
+#include "SampleValues.h"
 #include "WavHeaderScreen.h"
 
 #include <array>

@@ -9,6 +9,7 @@ packages=(
     libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     fonts-dejavu-core
     libgtest-dev libbenchmark-dev valgrind
+    libsndfile1-dev
     lame
     xvfb xdotool python3
     clang libclang-rt-14-dev clang-format

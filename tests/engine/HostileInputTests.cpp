@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "Loudness.h"
 #include "ProcessorHarness.h"
 #include "ProcessorLayerSet.h"
 

@@ -1,6 +1,8 @@
 #include "AudioFiles.h"
+#include "Loudness.h"
 #include "ProcessorHarness.h"
 #include "ProcessorLayerSet.h"
+#include "Resampling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "SampleAnalysis.h"
+#include "Resampling.h"
+#include "SampleBuffers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,38 +8,8 @@
 #include <cstring>
 #include <random>
 
-namespace
-{
-juce::AudioBuffer<float> bufferOf (std::initializer_list<std::vector<float>> channels)
-{
-    const auto frames = (int) channels.begin()->size();
-    juce::AudioBuffer<float> b ((int) channels.size(), frames);
-    int c = 0;
-
-    for (const auto& ch : channels)
-    {
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, ch[(size_t) i]);
-
-        ++c;
-    }
-
-    return b;
-}
-
-juce::AudioBuffer<float> noiseBuffer (int channels, int frames, std::uint32_t seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    juce::AudioBuffer<float> b (channels, frames);
-
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, dist (rng));
-
-    return b;
-}
-} // namespace
+using testbuffers::bufferOf;
+using testbuffers::noiseBuffer;
 
 TEST (Resampling, OutputLengthRoundsHalvesAwayFromZeroAndIsNeverEmpty)
 {
@@ -238,14 +209,14 @@ TEST (Resampling, EveryFormOfTheKernelMatchesThePlainForm)
 {
     // The dispatcher picks one form per machine; the others must give the same bits where
     // they run, so each is held against the plain form here.
-    using Kernel = void (*) (const float* const*, float* const*, int, const corvane::detail::ResampleLayout&);
+    using Kernel = void (*) (const float* const*, float* const*, int, const corvane::ResampleLayout&);
     std::vector<std::pair<const char*, Kernel>> kernels = {
-        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::detail::ResampleLayout& r) { corvane::detail::resampleRange (x, y, channels, r, 0, r.outputFrames); } },
-        { "baseline", corvane::detail::resampleBaseline }
+        { "one position at a time", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinearPlain (x, y, channels, r, 0, r.outputFrames); } },
+        { "baseline", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinear (x, y, channels, r, corvane::Isa::baseline); } }
     };
 
-    if (corvane::cpu::hasAvx2AndFma)
-        kernels.emplace_back ("avx2", corvane::detail::resampleAvx2);
+    if (corvane::canRun (corvane::Isa::avx2))
+        kernels.emplace_back ("avx2", [] (const float* const* x, float* const* y, int channels, const corvane::ResampleLayout& r) { corvane::resampleLinear (x, y, channels, r, corvane::Isa::avx2); });
 
     for (const auto& [name, kernel] : kernels)
         for (const auto& [from, to] : resamplingRatePairs())
@@ -264,7 +235,7 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
 {
     // A position one ulp off rarely shows in the float output, so the quotients are checked
     // themselves: every k up to 2^18 and spot checks up to 2^31, for each rate pair.
-    if (! corvane::cpu::hasAvx2AndFma)
+    if (! corvane::canRun (corvane::Isa::avx2))
         GTEST_SKIP() << "no AVX2 with FMA on this machine";
 
     std::vector<double> k;
@@ -283,8 +254,8 @@ TEST (Resampling, PositionsWithoutDivisionEqualTheDivision)
     for (const auto& [from, to] : resamplingRatePairs())
     {
         const double ratio = to / from;
-        ASSERT_TRUE (corvane::detail::divisionFreeFormHolds (ratio));
-        corvane::detail::divideWithoutDivision (k.data(), quotients.data(), (int) k.size(), ratio);
+        ASSERT_TRUE (corvane::divisionFreeFormHolds (ratio));
+        corvane::divideWithoutDivision (k.data(), quotients.data(), (int) k.size(), ratio);
         int mismatches = 0;
 
         for (size_t i = 0; i < k.size(); ++i)
@@ -307,147 +278,4 @@ TEST (Resampling, NonPositiveRatesReturnAnUnchangedCopy)
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ (out.getSample (0, i), source.getSample (0, i));
     }
-}
-
-TEST (SampleRms, AccumulatesInOneFloatChannelByChannel)
-{
-    // Channel 0 holds many tiny squares, channel 1 one large one: in channel order the tiny
-    // ones build up before the large one swamps them; interleaved or in double they would not.
-    std::vector<float> quiet (1000, 1.0e-4f), loud (1000, 0.0f);
-    loud[0] = 1.0f;
-    const auto buffer = bufferOf ({ quiet, loud });
-
-    float sum = 0.0f;
-
-    for (float v : quiet)
-        sum += v * v;
-
-    for (float v : loud)
-        sum += v * v;
-
-    EXPECT_EQ (corvane::computeRms (buffer), std::sqrt (sum / 2000.0f));
-    EXPECT_NE (corvane::computeRms (buffer), std::sqrt (1.0f / 2000.0f));
-
-    EXPECT_EQ (corvane::computeRms (bufferOf ({ { 0.5f, -0.5f, 0.5f, -0.5f } })), 0.5f);
-    EXPECT_EQ (corvane::computeRms (juce::AudioBuffer<float>()), 0.0f);
-}
-
-TEST (SampleRms, BatchOfBuffersMatchesOneAtATimeBitForBit)
-{
-    // Mixed lengths and channel counts, so the interleaved runs stop and restart mid-channel.
-    std::vector<juce::AudioBuffer<float>> buffers;
-    const int shapes[][2] = { { 2, 1000 }, { 1, 2500 }, { 3, 333 }, { 2, 0 }, { 2, 1 }, { 1, 4096 }, { 2, 999 }, { 6, 17 } };
-
-    for (const auto& shape : shapes)
-        buffers.push_back (noiseBuffer (shape[0], shape[1], (std::uint32_t) (shape[0] * 7919 + shape[1])));
-
-    for (int rotation = 0; rotation < 8; ++rotation)
-    {
-        const juce::AudioBuffer<float>* batch[8];
-        float results[8];
-
-        for (int b = 0; b < 8; ++b)
-            batch[b] = &buffers[(size_t) ((b + rotation) % 8)];
-
-        corvane::computeRmsOfEach (batch, results);
-
-        for (int b = 0; b < 8; ++b)
-            EXPECT_EQ (results[b], corvane::computeRms (*batch[b])) << "buffer " << (b + rotation) % 8;
-    }
-}
-
-TEST (OnsetPreview, ShortSampleFillsOneBinPerSampleAndLeavesTheRestZero)
-{
-    // 100 samples at 48 kHz: the 50 ms window is cut to 100, so 156 bins are empty.
-    std::vector<float> ramp (100);
-
-    for (int i = 0; i < 100; ++i)
-        ramp[(size_t) i] = 0.01f * (float) (i + 1);
-
-    float points[corvane::onsetPreviewPoints];
-    corvane::computeOnsetPreview (bufferOf ({ ramp }), 48000.0, points);
-
-    std::vector<float> nonZero;
-
-    for (int k = 0; k < corvane::onsetPreviewPoints; ++k)
-    {
-        const int start = 100 * k / 256, end = 100 * (k + 1) / 256;
-
-        if (start == end)
-            EXPECT_EQ (points[k], 0.0f) << "bin " << k;
-        else
-            nonZero.push_back (points[k]);
-    }
-
-    EXPECT_EQ (nonZero, ramp);
-}
-
-TEST (OnsetPreview, WindowRoundsHalfToEvenAtTheFilesOwnRate)
-{
-    // 22050 Hz: 1102.5 samples round to 1102, so index 1101 is the last one shown.
-    juce::AudioBuffer<float> audio (1, 4000);
-    audio.clear();
-    audio.setSample (0, 1101, 0.5f);
-    audio.setSample (0, 1102, 0.9f);
-
-    float points[corvane::onsetPreviewPoints];
-    corvane::computeOnsetPreview (audio, 22050.0, points);
-    EXPECT_EQ (points[255], 0.5f);
-
-    // The stored buffer may be at another rate; the window still comes from the file's rate.
-    corvane::computeOnsetPreview (audio, 44100.0, points);
-    EXPECT_EQ (points[255], 0.0f);
-    EXPECT_EQ (points[128], 0.9f); // 2205 * 128 / 256 = 1102
-}
-
-TEST (OnsetPreview, BinKeepsTheFirstLargestChannelMeanClampedToUnit)
-{
-    // One bin per sample pair at W = 512 (10240 Hz gives 512).
-    juce::AudioBuffer<float> audio (2, 600);
-    audio.clear();
-    audio.setSample (0, 0, -0.4f);
-    audio.setSample (1, 0, -0.6f); // mean -0.5 first
-    audio.setSample (0, 1, 0.5f);
-    audio.setSample (1, 1, 0.5f); // +0.5: not strictly larger
-    audio.setSample (0, 2, 3.0f);
-    audio.setSample (1, 2, 1.0f); // mean 2 clamps to 1
-    audio.setSample (0, 4, -4.0f);
-    audio.setSample (1, 4, 0.0f); // mean -2 clamps to -1
-    audio.setSample (0, 6, 0.25f);
-    audio.setSample (1, 6, -0.25f); // mean 0
-
-    float points[corvane::onsetPreviewPoints];
-    corvane::computeOnsetPreview (audio, 10240.0, points);
-
-    EXPECT_EQ (points[0], -0.5f);
-    EXPECT_EQ (points[1], 1.0f);
-    EXPECT_EQ (points[2], -1.0f);
-    EXPECT_EQ (points[3], 0.0f);
-}
-
-TEST (SampleValues, AllWithinMagnitudeFindsOneBadValueAnywhere)
-{
-    // One bad value at each place the vector loop and its tail can meet it, in clean noise.
-    constexpr float limit = 1.0e6f;
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), std::nextafter (limit, 2.0f * limit), -2.0f * limit };
-
-    for (int count : { 1, 3, 15, 16, 17, 33, 100 })
-    {
-        auto clean = noiseBuffer (1, count, (std::uint32_t) count);
-        clean.setSample (0, count / 2, limit);
-        clean.setSample (0, 0, -limit);
-        EXPECT_TRUE (corvane::allWithinMagnitude (clean.getReadPointer (0), count, limit)) << count;
-
-        for (int at : { 0, count / 2, count - 1, std::min (15, count - 1), std::min (16, count - 1) })
-            for (float value : bad)
-            {
-                auto dirty = clean;
-                dirty.setSample (0, at, value);
-                EXPECT_FALSE (corvane::allWithinMagnitude (dirty.getReadPointer (0), count, limit))
-                    << value << " at " << at << " of " << count;
-            }
-    }
-
-    EXPECT_TRUE (corvane::allWithinMagnitude (nullptr, 0, limit));
 }

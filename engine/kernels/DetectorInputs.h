@@ -7,6 +7,7 @@
 // one-sample-at-a-time form.
 
 #include "Biquad.h"
+#include "Isa.h"
 
 namespace corvane
 {
@@ -38,7 +39,10 @@ struct EnvelopeRates
 
 /** Copies n input samples as the engine takes them (usableInputSample) and returns their
     largest magnitude. */
-float guardInputRun (const float* in, int n, float* out) noexcept;
+float guardInputRun (const float* in, int n, float* out, Isa = hostIsa) noexcept;
+
+/** guardInputRun one sample at a time: the form every other must equal bit for bit. */
+float guardInputRunPlain (const float* in, int n, float* out) noexcept;
 
 /** One detector pass's input work: each channel's guarded input through its three sections in
     series (input high-pass, input low-pass, detection high-pass), the level (per sample, std::max
@@ -61,14 +65,11 @@ struct DetectorInputRun
 
 /** Runs a pass; the sections keep their state, state the followers' (previousTransient is the
     transient follower before the first sample). */
-void runDetectorInputs (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes& state,
-                        float previousTransient) noexcept;
+void runDetectorInputs (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes& state, float previousTransient,
+                        Isa = hostIsa) noexcept;
 
-namespace detail
-{
-// The forms runDetectorInputs chooses between once per process: with AVX2's encoding of the same
-// SSE operations (fewer register copies; no FMA) and without. Declared for the tests, which check both.
-void runDetectorInputsAvx2 (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
-void runDetectorInputsBaseline (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
-} // namespace detail
+/** runDetectorInputs one sample at a time, each section through Biquad::process: the form every
+    other must equal bit for bit. */
+void runDetectorInputsPlain (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes& state,
+                             float previousTransient) noexcept;
 } // namespace corvane

@@ -1,7 +1,7 @@
 #include "DetectorInputs.h"
 
 #include "BlockSettings.h"
-#include "CpuFeatures.h"
+#include "Limit.h"
 
 #include <array>
 #include <immintrin.h>
@@ -196,12 +196,8 @@ template <int channels>
     state = { lanes[0], lanes[1], lanes[2], lanes[3] };
 }
 
-} // namespace
-
-namespace detail
-{
-__attribute__ ((target ("avx2"))) void runDetectorInputsAvx2 (const DetectorInputRun& io, const EnvelopeRates& r,
-                                                              DetectorEnvelopes& state, float previousTransient) noexcept
+[[gnu::always_inline]] inline void detectorInputsOfChannels (const DetectorInputRun& io, const EnvelopeRates& r,
+                                                             DetectorEnvelopes& state, float previousTransient) noexcept
 {
     if (io.channels > 1)
         detectorInputsBody<2> (io, r, state, previousTransient);
@@ -209,17 +205,19 @@ __attribute__ ((target ("avx2"))) void runDetectorInputsAvx2 (const DetectorInpu
         detectorInputsBody<1> (io, r, state, previousTransient);
 }
 
-void runDetectorInputsBaseline (const DetectorInputRun& io, const EnvelopeRates& r,
-                                DetectorEnvelopes& state, float previousTransient) noexcept
+CORVANE_AVX2_FORM void detectorInputsAvx2 (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
+                                           float previousTransient) noexcept
 {
-    if (io.channels > 1)
-        detectorInputsBody<2> (io, r, state, previousTransient);
-    else
-        detectorInputsBody<1> (io, r, state, previousTransient);
+    detectorInputsOfChannels (io, r, state, previousTransient);
 }
-} // namespace detail
 
-float guardInputRun (const float* in, int n, float* out) noexcept
+void detectorInputsBaseline (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
+                             float previousTransient) noexcept
+{
+    detectorInputsOfChannels (io, r, state, previousTransient);
+}
+
+[[gnu::always_inline]] inline float guardBody (const float* in, int n, float* out) noexcept
 {
     const __m128 magnitude = magnitudeMask();
     const __m128 maxInput = _mm_set1_ps (maxInputMagnitude);
@@ -237,9 +235,25 @@ float guardInputRun (const float* in, int n, float* out) noexcept
     // Magnitudes that are never NaN: their largest is the same in any order.
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, peaks);
-    float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    const float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    return std::max (peak, guardInputRunPlain (in + i, n - i, out + i));
+}
 
-    for (; i < n; ++i)
+CORVANE_AVX2_FORM float guardAvx2 (const float* in, int n, float* out) noexcept { return guardBody (in, n, out); }
+
+float guardBaseline (const float* in, int n, float* out) noexcept { return guardBody (in, n, out); }
+} // namespace
+
+float guardInputRun (const float* in, int n, float* out, Isa isa) noexcept
+{
+    return isa == Isa::avx2 ? guardAvx2 (in, n, out) : guardBaseline (in, n, out);
+}
+
+float guardInputRunPlain (const float* in, int n, float* out) noexcept
+{
+    float peak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
     {
         out[i] = usableInputSample (in[i]);
         peak = std::max (peak, std::abs (out[i]));
@@ -248,12 +262,47 @@ float guardInputRun (const float* in, int n, float* out) noexcept
     return peak;
 }
 
-void runDetectorInputs (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
-                        float previousTransient) noexcept
+void runDetectorInputs (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state, float previousTransient,
+                        Isa isa) noexcept
 {
-    if (cpu::hasAvx2)
-        detail::runDetectorInputsAvx2 (io, r, state, previousTransient);
+    if (isa == Isa::avx2)
+        detectorInputsAvx2 (io, r, state, previousTransient);
     else
-        detail::runDetectorInputsBaseline (io, r, state, previousTransient);
+        detectorInputsBaseline (io, r, state, previousTransient);
+}
+
+void runDetectorInputsPlain (const DetectorInputRun& io, const EnvelopeRates& r, DetectorEnvelopes& state,
+                             float previousTransient) noexcept
+{
+    DetectorEnvelopes e = state;
+
+    for (int i = 0; i < io.n; ++i)
+    {
+        float level = 0.0f, transientInput = 0.0f;
+
+        for (int c = 0; c < io.channels; ++c)
+        {
+            Biquad* const* section = io.sections[c];
+            const float filtered = section[1]->process (section[0]->process (io.input[c][i]));
+            io.filtered[c][i] = filtered;
+            level = std::max (level, std::abs (filtered));
+            transientInput = std::max (transientInput, std::abs (section[2]->process (filtered)));
+        }
+
+        const float j = limit (detectorConstants::levelScale * level, 0.0f, detectorConstants::maxLevel);
+        e.fast = (j - e.fast) * (j > e.fast ? r.fastAttack : r.fastRelease) + e.fast;
+        e.slow = (j - e.slow) * (j > e.slow ? r.slowAttack : r.slowRelease) + e.slow;
+        e.floor = std::max ((j - e.floor) * (j > e.floor ? r.floorAttack : r.floorRelease) + e.floor, r.floorMinimum);
+        e.transient = (transientInput - e.transient) * (transientInput > e.transient ? r.transientAttack : r.transientRelease)
+                      + e.transient;
+
+        io.level[i] = level;
+        io.envelopes[i] = e;
+        io.transientEnvelope[i] = e.transient;
+        io.transientSlope[i] = e.transient - previousTransient;
+        previousTransient = e.transient;
+    }
+
+    state = e;
 }
 } // namespace corvane

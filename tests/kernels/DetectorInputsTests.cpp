@@ -1,14 +1,16 @@
 #include "BlockSettings.h"
-#include "CpuFeatures.h"
 #include "DetectorInputs.h"
 #include "FloatBits.h"
+#include "KernelCases.h"
 #include "Limit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -58,14 +60,17 @@ std::vector<float> awkwardSignal (int n, unsigned seed, bool withNonFinite)
     return x;
 }
 
-using Form = void (*) (const corvane::DetectorInputRun&, const corvane::EnvelopeRates&, corvane::DetectorEnvelopes&, float) noexcept;
+using Form = std::function<void (const corvane::DetectorInputRun&, const corvane::EnvelopeRates&, corvane::DetectorEnvelopes&, float)>;
 
-std::vector<std::pair<const char*, Form>> forms()
+/** The plain form and every form this machine can run (the baseline one on any machine). */
+std::vector<std::pair<std::string, Form>> forms()
 {
-    std::vector<std::pair<const char*, Form>> all { { "baseline", corvane::detail::runDetectorInputsBaseline } };
+    std::vector<std::pair<std::string, Form>> all { { "plain", corvane::runDetectorInputsPlain } };
 
-    if (corvane::cpu::hasAvx2)
-        all.emplace_back ("avx2", corvane::detail::runDetectorInputsAvx2);
+    for (const auto isa : kernelcases::formsHere())
+        all.emplace_back (kernelcases::nameOf (isa), [isa] (const auto& io, const auto& r, auto& state, float previous) {
+            corvane::runDetectorInputs (io, r, state, previous, isa);
+        });
 
     return all;
 }
@@ -239,7 +244,7 @@ TEST (DetectorInputs, GuardMatchesItsScalarForm)
     for (int n = 0; n <= 37; ++n)
     {
         std::vector<float> guarded ((size_t) n + 1, 1.0f);
-        const float peak = corvane::guardInputRun (a.data(), n, guarded.data());
+        const float peak = corvane::guardInputRunPlain (a.data(), n, guarded.data());
         float expectedPeak = 0.0f;
 
         for (int i = 0; i < n; ++i)
@@ -252,5 +257,29 @@ TEST (DetectorInputs, GuardMatchesItsScalarForm)
         EXPECT_TRUE (sameBits (expectedPeak, peak)) << n;
         EXPECT_EQ (guarded[(size_t) n], 1.0f) << "wrote past the end at " << n;
     }
+}
+
+// Every form of the guard against the plain one: NaNs, infinities and magnitudes either side of
+// the guard's bound among ordinary values, at every count and alignment.
+TEST (DetectorInputs, EveryFormOfTheGuardEqualsThePlainFormBitForBit)
+{
+    using namespace kernelcases;
+
+    for (const auto isa : formsHere())
+        for (const int n : counts())
+            for (const int offset : offsets)
+            {
+                const auto signal = awkwardSignal (n, (unsigned) (n * 11 + offset), true);
+                PlacedFloats in (n, (offset + 1) % 8), out (n, offset), expected (n, 0);
+                std::copy (signal.begin(), signal.end(), in.data());
+
+                for (int i = 0; i < n; i += 7)
+                    in[i] = i % 2 ? nan : -nan;
+
+                const float peak = corvane::guardInputRun (in.data(), n, out.data(), isa);
+                const float expectedPeak = corvane::guardInputRunPlain (in.data(), n, expected.data());
+                ASSERT_TRUE (sameBits (peak, expectedPeak) && sameValues (out.data(), expected.data(), n) && out.guardsIntact())
+                    << nameOf (isa) << " n " << n << " offset " << offset;
+            }
 }
 } // namespace
