@@ -4,13 +4,15 @@
 #include "ProcessorHistoryStep.h"
 #include "ProcessorLayerSet.h"
 #include "ProcessorVoiceRendering.h"
+#include "SampleValues.h"
+#include "SilentBlock.h"
 
-#include <immintrin.h>
 #include <utility>
 
 namespace
 {
-using corvane::bitsOf;
+using corvane::allPositiveZero;
+using corvane::fillSamples;
 using corvane::mixChunk;
 using corvane::mixPeak;
 using corvane::mixSample;
@@ -32,67 +34,6 @@ float blockPeak (const juce::AudioBuffer<float>& buffer, int channels, int numSa
     }
 
     return peak;
-}
-
-/** Every input sample is +0. A -0 is not: it can leave a -0 in a filter's state. */
-bool allPositiveZero (const float* const* in, int channels, int numSamples) noexcept
-{
-    constexpr int stride = 64; // stop early on a signal without scanning the whole block
-
-    const auto bitsOf16 = [] (const float* x) {
-        const __m128i a = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) x), _mm_loadu_si128 ((const __m128i*) (x + 4)));
-        const __m128i b = _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (x + 8)), _mm_loadu_si128 ((const __m128i*) (x + 12)));
-        return _mm_or_si128 (a, b);
-    };
-    const auto allZero = [] (__m128i bits) { return _mm_movemask_epi8 (_mm_cmpeq_epi8 (bits, _mm_setzero_si128())) == 0xffff; };
-
-    // The bits of 16 samples at a time: this scan is most of what a silent block costs.
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* x = in[c];
-        int i = 0;
-
-        for (; i + stride <= numSamples; i += stride)
-            if (! allZero (_mm_or_si128 (_mm_or_si128 (bitsOf16 (x + i), bitsOf16 (x + i + 16)),
-                                         _mm_or_si128 (bitsOf16 (x + i + 32), bitsOf16 (x + i + 48)))))
-                return false;
-
-        __m128i any = _mm_setzero_si128();
-
-        for (; i + 16 <= numSamples; i += 16)
-            any = _mm_or_si128 (any, bitsOf16 (x + i));
-
-        std::uint32_t rest = 0;
-
-        for (; i < numSamples; ++i)
-            rest |= bitsOf (x[i]);
-
-        if (rest != 0 || ! allZero (any))
-            return false;
-    }
-
-    return true;
-}
-
-/** The same value into n samples, 16 at a time. */
-void fillSamples (float* out, int n, float value) noexcept
-{
-    const __m128 v = _mm_set1_ps (value);
-    int i = 0;
-
-    for (; i + 16 <= n; i += 16)
-    {
-        _mm_storeu_ps (out + i, v);
-        _mm_storeu_ps (out + i + 4, v);
-        _mm_storeu_ps (out + i + 8, v);
-        _mm_storeu_ps (out + i + 12, v);
-    }
-
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, v);
-
-    for (; i < n; ++i)
-        out[i] = value;
 }
 
 /** Every parameter's raw value, without a loop: every block reads them all. */
@@ -258,25 +199,11 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
 {
     // A NaN value (a restored state or a host can set one; the ranges clamp only infinities)
     // reads as the parameter's default, which RawParameters starts with. The table follows the
-    // enum order, so value i is parameter i; the NaN test runs four values at a time (every block
-    // reads them all).
+    // enum order, so value i is parameter i.
     corvane::RawParameters p;
     std::array<float, corvane::parameterCount> loaded;
     loadAll (params.raw, loaded, std::make_index_sequence<corvane::parameterCount>());
-
-    std::size_t i = 0;
-
-    for (; i + 4 <= loaded.size(); i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (loaded.data() + i);
-        const __m128 nan = _mm_cmpunord_ps (v, v);
-        _mm_storeu_ps (p.values.data() + i, _mm_or_ps (_mm_and_ps (nan, _mm_loadu_ps (p.values.data() + i)), _mm_andnot_ps (nan, v)));
-    }
-
-    for (; i < loaded.size(); ++i)
-        if (! std::isnan (loaded[i]))
-            p.values[i] = loaded[i];
-
+    corvane::copyNumbers (p.values.data(), loaded.data(), (int) loaded.size());
     return p;
 }
 

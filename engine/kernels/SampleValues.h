@@ -1,6 +1,6 @@
 #pragma once
 
-// Checks on decoded sample values.
+// Checks on sample and parameter values.
 
 #include "Isa.h"
 
@@ -11,4 +11,10 @@ bool allWithinMagnitude (const float* x, int count, float limit, Isa = hostIsa) 
 
 /** allWithinMagnitude one value at a time: the form every other must answer alike. */
 bool allWithinMagnitudePlain (const float* x, int count, float limit) noexcept;
+
+/** into[i] = from[i] for i < count, except where from[i] is a NaN: there into[i] keeps its value. */
+void copyNumbers (float* into, const float* from, int count, Isa = hostIsa) noexcept;
+
+/** copyNumbers one value at a time. */
+void copyNumbersPlain (float* into, const float* from, int count) noexcept;
 } // namespace corvane

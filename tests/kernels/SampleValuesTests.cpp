@@ -69,3 +69,26 @@ TEST (SampleValues, EveryFormOfTheMagnitudeCheckAnswersAsThePlainForm)
                             << nameOf (isa) << " n " << n << " offset " << offset << " bound " << bound << (within ? " within" : "");
                     }
 }
+
+TEST (SampleValues, EveryFormCopiesTheNumbersAndKeepsTheValueUnderANaN)
+{
+    for (const auto isa : formsHere())
+        for (const int n : counts())
+            for (const int offset : offsets)
+            {
+                PlacedFloats from (n, offset), into (n, offset), expected (n, offset);
+                fillAwkward (from.data(), n, (std::uint32_t) (n * 7 + offset));
+                fillAwkward (into.data(), n, (std::uint32_t) (n * 5 + offset + 1));
+
+                for (int i = 0; i < n; i += 3)
+                    from[i] = i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::quiet_NaN();
+
+                for (int i = 0; i < n; ++i)
+                    expected[i] = into[i];
+
+                corvane::copyNumbers (into.data(), from.data(), n, isa);
+                corvane::copyNumbersPlain (expected.data(), from.data(), n);
+                EXPECT_TRUE (sameValues (into.data(), expected.data(), n)) << nameOf (isa) << " n " << n << " offset " << offset;
+                EXPECT_TRUE (into.guardsIntact()) << nameOf (isa) << " n " << n << " offset " << offset;
+            }
+}
