@@ -150,7 +150,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     for (int c = 0; c < 2; ++c)
     {
-        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (1800.0f, sampleRate)));
+        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (corvane::detectorTuning::detectionHighPassHz, sampleRate)));
         detectionFilters[c].reset();
         inputHighPass[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (20.0f, sampleRate)));
         inputHighPass[c].reset();
@@ -159,7 +159,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     }
 
     resetDetectorState();
-    detector.warmUpCounter = 0;
+    transientDetector.skipWarmUp();
     clearHitMemory();
 
     resetRoundRobin();
@@ -186,18 +186,15 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
 void NewProjectAudioProcessor::resetDetectorState()
 {
-    detector.resetKeepingWarmUpAndHitWindow();
+    transientDetector.resetKeepingWarmUpAndHitWindow();
     rest.reset();
-    std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
-    std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
 }
 
 void NewProjectAudioProcessor::clearHitMemory()
 {
-    detector.forgetLastHit();
+    transientDetector.forgetHits();
     lastHit.reset();
     leveling.reset();
-    pending.reset();
     hitReport.reset();
 }
 
@@ -212,7 +209,7 @@ void NewProjectAudioProcessor::resetForTransport()
 
     resetDetectorState();
     stopAllVoices();
-    detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
+    transientDetector.startWarmUp ((float) currentSampleRate);
     clearHitMemory();
 
     if ((corvane::RoundRobinReset) juce::roundToInt ((double) readParameters()[corvane::Parameter::rrReset])
@@ -320,7 +317,7 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
 {
     stopAllVoices();
-    pending.active = false;
+    transientDetector.pending.active = false;
     auditionRequested.store (false, std::memory_order_relaxed);
     recordInput (buffer.getArrayOfReadPointers(), std::min (numInputs, buffer.getNumChannels()), numSamples, false);
 
@@ -435,20 +432,13 @@ float NewProjectAudioProcessor::runInputWork (BlockContext& context, const float
     const BlockSettings& s = context.settings;
     const corvane::EnvelopeRates rates { s.transientAttack, s.transientRelease, s.fastAttack, s.fastRelease,
                                          s.slowAttack, s.slowRelease, s.floorAttack, s.floorRelease, s.floorMinimum };
-    corvane::DetectorEnvelopes envelopes { detector.transientEnvelope, detector.fastEnvelope, detector.slowEnvelope,
-                                           detector.noiseFloor };
-    corvane::runDetectorInputs (run, rates, envelopes, detector.previousTransientEnvelope);
+    corvane::DetectorEnvelopes envelopes = transientDetector.followers();
+    corvane::runDetectorInputs (run, rates, envelopes, transientDetector.state.previousTransientEnvelope);
 
     // The envelopes after the pass go straight to the detector state: the trigger test only reads
     // them per sample from chunkEnvelopes, and its copy of the state is taken after this.
     if (run.n > 0)
-    {
-        detector.fastEnvelope = envelopes.fast;
-        detector.slowEnvelope = envelopes.slow;
-        detector.noiseFloor = envelopes.floor;
-        detector.transientEnvelope = envelopes.transient;
-        detector.previousTransientEnvelope = envelopes.transient;
-    }
+        transientDetector.followersAfterPass (envelopes);
 
     return inputPeak;
 }
@@ -477,8 +467,8 @@ void NewProjectAudioProcessor::writeRings (RingCursor& cursor, int to)
             std::copy_n (y, run, ring);
         }
 
-        std::copy_n (chunkTransientEnvelope + cursor.at, run, transientEnvelopeRing + cursor.index);
-        std::copy_n (chunkTransientSlope + cursor.at, run, transientSlopeRing + cursor.index);
+        std::copy_n (chunkTransientEnvelope + cursor.at, run, transientDetector.envelopeRing + cursor.index);
+        std::copy_n (chunkTransientSlope + cursor.at, run, transientDetector.slopeRing + cursor.index);
 
         cursor.at += run;
         cursor.fill += filling;
@@ -499,8 +489,8 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
 {
     const float inputPeak = runInputWork<numInputs> (context, in, start, from, to);
 
-    const TriggerTerms terms = triggerTermsFor (context.settings);
-    DetectorState d = detector;
+    const auto terms = TransientDetector::triggerTermsFor (context.settings);
+    TransientDetector::State d = transientDetector.state;
     HistoryAccumulator h = history;
     RingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
@@ -521,12 +511,12 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     {
         const float level = chunkLevel[i];
 
-        if (pending.active)
+        if (transientDetector.pending.active)
             pendingHitStep (context, i, level, [&payTimeoutStepsTo, i] { payTimeoutStepsTo (i + 1); });
 
         int sinceBefore = -1;
 
-        if (__builtin_expect (detectorStep (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore), 0))
+        if (__builtin_expect (TransientDetector::step (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore), 0))
         {
             h.hit = true;
 
@@ -575,7 +565,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     payTimeoutStepsTo (to);
     writeRings<numInputs> (dryRing, to);
 
-    detector = d;
+    transientDetector.state = d;
     history = h;
     ringWriteIndex = writeIndex;
     ringFill = fill;
@@ -679,7 +669,7 @@ NewProjectAudioProcessor::RestSnapshot NewProjectAudioProcessor::takeRestSnapsho
         r.detection[c] = detectionFilters[c];
     }
 
-    r.detector = detector;
+    r.detector = transientDetector.state;
     r.ringFill = ringFill;
     return r;
 }
@@ -692,10 +682,10 @@ NewProjectAudioProcessor::RestSnapshot NewProjectAudioProcessor::takeRestSnapsho
 bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept
 {
     const auto& a = before.detector;
-    const auto& b = detector;
+    const auto& b = transientDetector.state;
 
     if (! (b.armed && b.warmUpCounter == 0 && b.samplesSinceHit < 0 && b.holdOffCounter == 0
-           && ringFill == ringLength && before.ringFill == ringFill && ! pending.active))
+           && ringFill == ringLength && before.ringFill == ringFill && ! transientDetector.pending.active))
         return false;
 
     if (! a.hasSameBitsAs (b))
@@ -717,7 +707,7 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
 // same settings and filter designs), same input count, no voice started and no hit pending.
 bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int numInputs) const noexcept
 {
-    if (rest.samples <= 0 || rest.numInputs != numInputs || pending.active
+    if (rest.samples <= 0 || rest.numInputs != numInputs || transientDetector.pending.active
         || ! sameParameters (rest.parameters, context.parameters))
         return false;
 
@@ -821,7 +811,7 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
         || ! sameBits (history.peak, other.history.peak))
         return false;
 
-    if (! detector.hasSameBitsAs (other.detector))
+    if (! transientDetector.hasSameBitsAs (other.transientDetector, ringLength))
         return false;
 
     for (int c = 0; c < 2; ++c)
@@ -834,6 +824,5 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
             return false;
     }
 
-    return sameRun (transientEnvelopeRing, other.transientEnvelopeRing, ringLength)
-           && sameRun (transientSlopeRing, other.transientSlopeRing, ringLength);
+    return true;
 }

@@ -25,8 +25,24 @@ constexpr float steadyGainHigh = 1.04f;
 constexpr float minimumLastPeak = 0.0001f;
 } // namespace
 
+// A hit just detected: where it starts and how loud it is, from the rings as they stand after
+// chunk sample "at". A hit still waiting plays first.
+void NewProjectAudioProcessor::locateHit (BlockContext& context, int at, int samplesSinceHitBefore, int numInputs)
+{
+    const float* ring[2] = { lookAheadBuffer.getReadPointer (0), numInputs > 1 ? lookAheadBuffer.getReadPointer (1) : nullptr };
+    const auto hit = transientDetector.locateHit (context.settings, samplesSinceHitBefore,
+                                                  { ring, numInputs, ringLength, ringWriteIndex, ringFill });
+
+    if (transientDetector.pending.active)
+        fireTrigger (context, at);
+
+    transientDetector.pending = hit;
+}
+
 void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
 {
+    auto& pending = transientDetector.pending;
+
     if (! pending.active || ! context.hasLayers())
         return;
 

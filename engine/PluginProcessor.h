@@ -5,12 +5,12 @@
 
 #include "Biquad.h"
 #include "BlockSettings.h"
-#include "DetectorInputs.h"
 #include "FloatBits.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
 #include "ParameterTable.h"
 #include "SampleAnalysis.h"
+#include "TransientDetector.h"
 #include "Voice.h"
 
 #include <array>
@@ -34,6 +34,7 @@ public:
     using HitHistoryFrame = corvane::HitHistoryFrame;
     using LayerInfo = corvane::LayerInfo;
     using BlockSettings = corvane::BlockSettings;
+    using TransientDetector = corvane::TransientDetector;
 
     static constexpr int numVoices = corvane::numVoices;
     static constexpr int maxRingSamples = corvane::maxLookAheadSamples;
@@ -94,6 +95,9 @@ public:
     void requestAudition (int layer, int sample);
 
     //==============================================================================
+    // The engine's parts, read-only (any thread while no block runs)
+    const TransientDetector& detector() const noexcept { return transientDetector; }
+
     // Read-only views of engine state, for tests and displays (any thread while no block runs)
     int getRingLength() const noexcept { return ringLength; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate; }
@@ -101,8 +105,6 @@ public:
     int getRoundRobinCounter (int layer) const noexcept { return roundRobinCounter[(size_t) layer].load (std::memory_order_relaxed); }
     const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
     bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
-    bool hasPendingHit() const noexcept { return pending.active; }
-    int getSamplesSinceHit() const noexcept { return detector.samplesSinceHit; }
     int getSamplesSinceTrigger() const noexcept { return samplesSinceTrigger.load (std::memory_order_relaxed); }
     std::uint32_t getRandomState() const noexcept { return randomState; }
     void setRandomState (std::uint32_t state) noexcept { randomState = state; }
@@ -133,63 +135,6 @@ private:
         const float* right = nullptr;
         int frames = 0;
         bool layerHasSamples = false;
-    };
-
-    /** The detector's state. The envelopes move with the input work over a whole pass; the
-        per-sample trigger loop works on a local copy of the rest so it stays in registers. */
-    struct DetectorState
-    {
-        float fastEnvelope = 0.0f;
-        float slowEnvelope = 0.0f;
-        float transientEnvelope = 0.0f;
-        float previousTransientEnvelope = 0.0f;
-        float noiseFloor = 0.001f;
-        bool armed = true;
-        int holdOffCounter = 0;
-        int belowThresholdCount = 0;
-        int warmUpCounter = 0;
-        float minSinceHit = 0.0f;
-        int samplesSinceHit = -1;
-
-        /** Envelopes, floor and arming back to rest; the warm-up count and the last hit's hold window stay. */
-        void resetKeepingWarmUpAndHitWindow() noexcept
-        {
-            const auto kept = *this;
-            *this = {};
-            warmUpCounter = kept.warmUpCounter;
-            samplesSinceHit = kept.samplesSinceHit;
-            minSinceHit = kept.minSinceHit;
-        }
-
-        void forgetLastHit() noexcept
-        {
-            minSinceHit = 0.0f;
-            samplesSinceHit = -1;
-        }
-
-        /** Every field equal, the floats bit for bit (so -0 differs from +0). */
-        bool hasSameBitsAs (const DetectorState& o) const noexcept
-        {
-            const auto same = corvane::sameBits;
-            return armed == o.armed && holdOffCounter == o.holdOffCounter && belowThresholdCount == o.belowThresholdCount
-                   && warmUpCounter == o.warmUpCounter && samplesSinceHit == o.samplesSinceHit
-                   && same (fastEnvelope, o.fastEnvelope) && same (slowEnvelope, o.slowEnvelope)
-                   && same (transientEnvelope, o.transientEnvelope)
-                   && same (previousTransientEnvelope, o.previousTransientEnvelope)
-                   && same (noiseFloor, o.noiseFloor) && same (minSinceHit, o.minSinceHit);
-        }
-    };
-
-    /** A detected hit waiting until its onset leaves the look-ahead ring (or its peak window ends). */
-    struct PendingHit
-    {
-        bool active = false;
-        int delay = 0;      // samples until the onset leaves the ring
-        int peakWindow = 0; // samples left to collect the peak in
-        float peak = 0.0f;
-        bool isFlam = false;
-
-        void reset() noexcept { *this = {}; }
     };
 
     /** The last hit that started a voice: hits of nearly its strength keep nearly its gain. */
@@ -261,7 +206,7 @@ private:
     struct RestSnapshot
     {
         corvane::Biquad highPass[2], lowPass[2], detection[2];
-        DetectorState detector;
+        TransientDetector::State detector;
         int ringFill = 0;
     };
 
@@ -315,22 +260,10 @@ private:
     void recordInput (const float* const* in, int numInputs, int numSamples, bool silent) noexcept;
     void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
 
-    // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
+    // The detector's wiring (ProcessorDetectorStep.h hot path, HitToVoice.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
-    /** Trigger-test terms that depend on the settings only, worked out once per pass. */
-    struct TriggerTerms
-    {
-        float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
-        float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
-        bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
-    };
-
-    static TriggerTerms triggerTermsFor (const BlockSettings&) noexcept;
-    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d,
-                                    const corvane::DetectorEnvelopes&, bool filling, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
-    int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
     // Hit to voice (HitToVoice.cpp, ProcessorVoiceRendering.h hot path)
     // A hit or voice start at chunk sample "at" first sums the voices up to it.
@@ -383,8 +316,6 @@ private:
     int ringWriteIndex = 0;
     int ringLength = 1;
     int ringFill = 0;
-    float transientEnvelopeRing[maxRingSamples] {};
-    float transientSlopeRing[maxRingSamples] {};
 
     std::array<HistorySlot, historyCapacity> historyFrames;
     std::atomic<int> historyReadIndex { 0 };
@@ -404,7 +335,7 @@ private:
     int inputRecordSilent = 0;
     int inputRecordChannels = 0;
 
-    DetectorState detector;
+    TransientDetector transientDetector;
     RestTracker rest;
     // The settings of the last block, kept while the parameters stay the same bit for bit
     // (a block's settings depend only on them, the rate and the ring length).
@@ -413,7 +344,6 @@ private:
     bool settingsCached = false;
     bool settledSilenceShortcut = true;
 
-    PendingHit pending;
     LastHit lastHit;
     LevelingMemory leveling;
     HitReport hitReport;

@@ -141,9 +141,9 @@ private:
         }
 
         EXPECT_TRUE (p.hasSameSignalStateAs (q)) << "block " << blocks;
-        EXPECT_EQ (p.getSamplesSinceHit(), q.getSamplesSinceHit()) << "block " << blocks;
+        EXPECT_EQ (p.detector().samplesSinceHit(), q.detector().samplesSinceHit()) << "block " << blocks;
         EXPECT_EQ (p.getSamplesSinceTrigger(), q.getSamplesSinceTrigger()) << "block " << blocks;
-        EXPECT_EQ (p.hasPendingHit(), q.hasPendingHit()) << "block " << blocks;
+        EXPECT_EQ (p.detector().hasPendingHit(), q.detector().hasPendingHit()) << "block " << blocks;
         EXPECT_EQ (p.isAuditionPending(), q.isAuditionPending()) << "block " << blocks;
         EXPECT_EQ (p.getRandomState(), q.getRandomState()) << "block " << blocks;
 

@@ -183,7 +183,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
             std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, log.output[(size_t) c].begin() + start);
 
         const int last = sampleOffset + start + n - 1;
-        const int since = p.getSamplesSinceHit();
+        const int since = p.detector().samplesSinceHit();
 
         if (since >= 0 && since < n)
             log.hits.push_back (last - since);
