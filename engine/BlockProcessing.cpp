@@ -2,7 +2,6 @@
 #include "ProcessorDetectorStep.h"
 #include "ProcessorHistoryStep.h"
 #include "ProcessorLayerSet.h"
-#include "ProcessorVoiceRendering.h"
 
 #include <immintrin.h>
 
@@ -162,13 +161,13 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     transientDetector.skipWarmUp();
     clearHitMemory();
 
-    resetRoundRobin();
-    seedRandomFromClock();
+    voicePool.resetRoundRobin();
+    voicePool.seedRandomFromClock();
 
     currentHighPassHz = 20.0f;
     currentLowPassHz = 20000.0f;
-    auditionRequested.store (false, std::memory_order_relaxed);
-    stopAllVoices();
+    voicePool.cancelAudition();
+    voicePool.stopAll();
 
     wasPlaying.store (false, std::memory_order_relaxed);
     lastTimeValid = false;
@@ -208,17 +207,17 @@ void NewProjectAudioProcessor::resetForTransport()
         f.reset();
 
     resetDetectorState();
-    stopAllVoices();
+    voicePool.stopAll();
     transientDetector.startWarmUp ((float) currentSampleRate);
     clearHitMemory();
 
     if ((corvane::RoundRobinReset) juce::roundToInt ((double) readParameters()[corvane::Parameter::rrReset])
         == corvane::RoundRobinReset::hostTransport)
-        resetRoundRobin();
+        voicePool.resetRoundRobin();
     else
-        samplesSinceTrigger.store (0, std::memory_order_relaxed);
+        voicePool.restartRoundRobinTimeout();
 
-    auditionRequested.store (false, std::memory_order_relaxed);
+    voicePool.cancelAudition();
     resetHistoryFrameCounters();
 }
 
@@ -316,9 +315,9 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 
 void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
 {
-    stopAllVoices();
+    voicePool.stopAll();
     transientDetector.pending.active = false;
-    auditionRequested.store (false, std::memory_order_relaxed);
+    voicePool.cancelAudition();
     recordInput (buffer.getArrayOfReadPointers(), std::min (numInputs, buffer.getNumChannels()), numSamples, false);
 
     if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
@@ -375,10 +374,8 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto raw = readParameters();
     BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
-    if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
-        stopAllVoices();
-
-    refreshVoiceSources (context);
+    voicePool.stopAllIfRequested();
+    voicePool.refreshSources ([&context] (int layer, int sample) { return sourceFor (context, layer, sample); });
     updateInputFilters (context.settings);
 
     if (context.hasLayers())
@@ -389,11 +386,11 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
 {
-    if (! auditionRequested.exchange (false, std::memory_order_acq_rel))
+    int requestedLayer = 0, requestedSample = 0;
+
+    if (! voicePool.takeAuditionRequest (requestedLayer, requestedSample))
         return;
 
-    const int requestedLayer = auditionLayer.load (std::memory_order_acquire);
-    const int requestedSample = auditionSample.load (std::memory_order_acquire);
     const int layer = std::clamp (requestedLayer, 0, std::max (context.numLayers - 1, 0));
     const int nearest = findNearestLoadedLayer (context, layer);
 
@@ -502,7 +499,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     // the steps are paid in one go before anything that may trigger, and at the end.
     int timeoutPaidTo = from;
     const auto payTimeoutStepsTo = [&] (int end) {
-        advanceRoundRobinTimeout (context.settings, end - timeoutPaidTo);
+        voicePool.advanceRoundRobinTimeout (context.settings, end - timeoutPaidTo);
         timeoutPaidTo = end;
     };
 
@@ -626,7 +623,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         inputPeak = std::max (inputPeak, chunkPeak);
 
         if (context.hasLayers())
-            renderVoicesUntil (context, n);
+            voicePool.renderUntil (context.voicesRendered, n, s.phaseInvert, chunkVoiceLeft, chunkVoiceRight);
 
         outputPeak = mixChunk (chunkDryLeft, numInputs > 1 ? chunkDryRight : chunkDryLeft, chunkVoiceLeft, chunkVoiceRight, n, dryGain, s.mix,
                                s.outputGain, outL + start, outR != nullptr ? outR + start : nullptr, outputPeak);
@@ -700,7 +697,7 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
                && settled (before.detection[c], detectionFilters[c])))
             return false;
 
-    return ! anyVoiceActive();
+    return ! voicePool.anyActive();
 }
 
 // At rest before this block and nothing in the way of staying there: same parameters (so the
@@ -711,12 +708,7 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
         || ! sameParameters (rest.parameters, context.parameters))
         return false;
 
-    return ! anyVoiceActive();
-}
-
-bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
-{
-    return std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    return ! voicePool.anyActive();
 }
 
 // A zero block from a settled state: the rings already hold the rest values everywhere and the
@@ -726,7 +718,7 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
                                                       int numSamples, int numInputs, int numOutputs)
 {
     const BlockSettings& s = context.settings;
-    advanceRoundRobinTimeout (s, numSamples);
+    voicePool.advanceRoundRobinTimeout (s, numSamples);
 
     for (int remaining = numSamples; remaining > 0;)
     {
@@ -761,39 +753,6 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
     rest.samples += std::min (numSamples, std::numeric_limits<int>::max() - rest.samples);
     inputLevel.store (0.0f, std::memory_order_relaxed);
     outputLevel.store (outputPeak, std::memory_order_relaxed);
-}
-
-// The round-robin timeout over a run of samples, jumping from one timeout reset to the next. Each
-// sample's step counts on to saturation, and resets the round robin once the count reaches the
-// timeout in threshold-timeout mode.
-void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s, int numSamples)
-{
-    constexpr std::int64_t saturation = 2147483646;
-    const std::int64_t limit = s.roundRobinTimeoutSamples;
-    const bool resets = s.rrReset == corvane::RoundRobinReset::thresholdTimeout && limit <= saturation;
-    std::int64_t since = samplesSinceTrigger.load (std::memory_order_relaxed);
-    std::int64_t remaining = numSamples;
-
-    while (remaining > 0)
-    {
-        // Steps until a step ends at or past the timeout (a saturated count resets on the next step).
-        const std::int64_t toReset = ! resets              ? remaining + 1
-                                     : since >= saturation ? 1
-                                                           : std::max<std::int64_t> (1, limit - since);
-
-        if (toReset > remaining)
-        {
-            if (since < saturation)
-                since = std::min (since + remaining, saturation);
-
-            samplesSinceTrigger.store ((int) since, std::memory_order_relaxed);
-            return;
-        }
-
-        remaining -= toReset;
-        resetRoundRobin();
-        since = 0;
-    }
 }
 
 bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept

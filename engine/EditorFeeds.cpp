@@ -94,7 +94,5 @@ int NewProjectAudioProcessor::copyOnsetPreview (float* destination, int maximum)
 
 void NewProjectAudioProcessor::requestAudition (int layer, int sample)
 {
-    auditionLayer.store (layer, std::memory_order_release);
-    auditionSample.store (sample, std::memory_order_release);
-    auditionRequested.store (true, std::memory_order_release);
+    voicePool.requestAudition (layer, sample);
 }

@@ -12,6 +12,7 @@
 #include "SampleAnalysis.h"
 #include "TransientDetector.h"
 #include "Voice.h"
+#include "VoicePool.h"
 
 #include <array>
 #include <atomic>
@@ -35,9 +36,10 @@ public:
     using LayerInfo = corvane::LayerInfo;
     using BlockSettings = corvane::BlockSettings;
     using TransientDetector = corvane::TransientDetector;
+    using VoicePool = corvane::VoicePool;
+    using VoiceSource = corvane::VoiceSource;
 
     static constexpr int numVoices = corvane::numVoices;
-    static constexpr int maxRingSamples = corvane::maxLookAheadSamples;
     static constexpr int maxLayers = corvane::maxLayers;
     static constexpr int historyCapacity = corvane::historyCapacity;
     static constexpr int onsetPreviewPoints = corvane::onsetPreviewPoints;
@@ -97,17 +99,12 @@ public:
     //==============================================================================
     // The engine's parts, read-only (any thread while no block runs)
     const TransientDetector& detector() const noexcept { return transientDetector; }
+    const VoicePool& voices() const noexcept { return voicePool; }
+    /** For tests: a known random round-robin sequence (VoicePool::setRandomState). */
+    VoicePool& voices() noexcept { return voicePool; }
 
     // Read-only views of engine state, for tests and displays (any thread while no block runs)
     int getRingLength() const noexcept { return ringLength; }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
-    int getRoundRobinLast (int layer) const noexcept { return roundRobinLast[(size_t) layer].load (std::memory_order_relaxed); }
-    int getRoundRobinCounter (int layer) const noexcept { return roundRobinCounter[(size_t) layer].load (std::memory_order_relaxed); }
-    const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
-    bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
-    int getSamplesSinceTrigger() const noexcept { return samplesSinceTrigger.load (std::memory_order_relaxed); }
-    std::uint32_t getRandomState() const noexcept { return randomState; }
-    void setRandomState (std::uint32_t state) noexcept { randomState = state; }
     std::shared_ptr<const LayerSet> getLayerSet() const;
     /** True once silence has settled: the next all-zero block takes the shortcut (if enabled). */
     bool isSettledInSilence() const noexcept { return rest.samples >= ringLength; }
@@ -126,15 +123,6 @@ private:
         std::array<std::atomic<float>*, corvane::parameterCount> raw {};
 
         std::atomic<float>& operator[] (corvane::Parameter p) const noexcept { return *raw[(size_t) p]; }
-    };
-
-    /** Where a voice reads its frames in the block's sample set. */
-    struct VoiceSource
-    {
-        const float* left = nullptr;
-        const float* right = nullptr;
-        int frames = 0;
-        bool layerHasSamples = false;
     };
 
     /** The last hit that started a voice: hits of nearly its strength keep nearly its gain. */
@@ -249,9 +237,7 @@ private:
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
-    bool anyVoiceActive() const noexcept;
     void processSettledSilence (BlockContext&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
-    void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
     void clearHitMemory();
 
@@ -265,7 +251,7 @@ private:
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
 
-    // Hit to voice (HitToVoice.cpp, ProcessorVoiceRendering.h hot path)
+    // Hit to voice (HitToVoice.cpp; the voices themselves are the VoicePool)
     // A hit or voice start at chunk sample "at" first sums the voices up to it.
     void fireTrigger (BlockContext&, int at);
     float applyLeveling (float peak, float amount);
@@ -279,16 +265,7 @@ private:
     VelocityGain computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const;
     static int findNearestLoadedLayer (const BlockContext&, int layer);
     bool startVoice (BlockContext&, int at, int layer, int sample, float gain, int delay);
-    int findVoiceToUse() const;
-    void stopAllVoices();
-    std::uint32_t nextRandom();
-    int randomIndex (int n);
-    void seedRandomFromClock();
-    void resetRoundRobin();
     static VoiceSource sourceFor (const BlockContext&, int layer, int sample);
-    void refreshVoiceSources (const BlockContext&);
-    inline void renderVoice (int slot, int from, int to, bool phaseInvert);
-    inline void renderVoicesUntil (BlockContext&, int end);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     std::shared_ptr<DecodedSample> decodeSampleFile (juce::AudioFormatManager&, const juce::File&, long long maxValues) const;
@@ -308,9 +285,7 @@ private:
     //==============================================================================
     ParameterHandles params;
 
-    std::array<Voice, numVoices> voices {};
-    std::array<VoiceSource, numVoices> voiceSources {};
-    std::uint64_t nextVoiceSerial = 1;
+    VoicePool voicePool;
 
     juce::AudioBuffer<float> lookAheadBuffer;
     int ringWriteIndex = 0;
@@ -348,18 +323,8 @@ private:
     LevelingMemory leveling;
     HitReport hitReport;
 
-    // Written by the audio thread and reset by a publishing thread: relaxed atomics.
-    std::array<std::atomic<int>, maxLayers> roundRobinCounter {};
-    std::array<std::atomic<int>, maxLayers> roundRobinLast {};
-    std::atomic<int> samplesSinceTrigger { 0 };
-    std::uint32_t randomState = 0x9E3779B9u;
-
     float currentHighPassHz = 20.0f;
     float currentLowPassHz = 20000.0f;
-
-    std::atomic<int> auditionLayer { -1 };
-    std::atomic<int> auditionSample { 0 };
-    std::atomic<bool> auditionRequested { false };
 
     std::array<std::atomic<float>, onsetPreviewPoints> onsetPreview {};
     std::atomic<int> onsetPreviewSize { 0 };
@@ -381,7 +346,6 @@ private:
     // count read after its replacement; released by a later publication or with the processor.
     // Guarded by fileStateMutex.
     std::vector<std::pair<std::shared_ptr<LayerSet>, std::uint64_t>> retiredSets;
-    std::atomic<bool> voicesResetRequested { false };
     std::atomic<bool> wasPlaying { false };
     std::int64_t lastTimeInSamples = -1;
     bool lastTimeValid = false;
@@ -417,9 +381,6 @@ private:
     static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
     static_assert (decltype (HistorySlot::level)::is_always_lock_free);
     static_assert (decltype (historyWriteIndex)::is_always_lock_free);
-    static_assert (decltype (roundRobinCounter)::value_type::is_always_lock_free);
-    static_assert (decltype (samplesSinceTrigger)::is_always_lock_free);
-    static_assert (decltype (auditionRequested)::is_always_lock_free);
     static_assert (decltype (inputLevel)::is_always_lock_free);
     static_assert (decltype (playingSet)::is_always_lock_free);
     static_assert (decltype (blockEpoch)::is_always_lock_free);
