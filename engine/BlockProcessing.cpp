@@ -1,6 +1,5 @@
 #include "FloatBits.h"
 #include "ProcessorDetectorStep.h"
-#include "ProcessorHistoryStep.h"
 #include "ProcessorLayerSet.h"
 
 #include <immintrin.h>
@@ -178,9 +177,8 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     if (! filesToReload.isEmpty())
         loadSampleFiles (filesToReload);
 
-    historyReadIndex.store (0, std::memory_order_relaxed);
-    historyWriteIndex.store (0, std::memory_order_relaxed);
-    resetHistoryFrameCounters();
+    historyFeed.clear();
+    historyFeed.startNewFrame();
 }
 
 void NewProjectAudioProcessor::resetDetectorState()
@@ -194,7 +192,7 @@ void NewProjectAudioProcessor::clearHitMemory()
     transientDetector.forgetHits();
     lastHit.reset();
     leveling.reset();
-    hitReport.reset();
+    historyFeed.report.reset();
 }
 
 void NewProjectAudioProcessor::resetForTransport()
@@ -218,7 +216,7 @@ void NewProjectAudioProcessor::resetForTransport()
         voicePool.restartRoundRobinTimeout();
 
     voicePool.cancelAudition();
-    resetHistoryFrameCounters();
+    historyFeed.startNewFrame();
 }
 
 bool NewProjectAudioProcessor::handleTransport()
@@ -488,7 +486,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
 
     const auto terms = TransientDetector::triggerTermsFor (context.settings);
     TransientDetector::State d = transientDetector.state;
-    HistoryAccumulator h = history;
+    corvane::HistoryFeed::Accumulator h = historyFeed.frame;
     RingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
     int ringOffset = 0; // the ring slot of chunk sample i is i + ringOffset within a run
@@ -527,7 +525,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             }
         }
 
-        historyStep (h, level);
+        historyFeed.step (h, level);
     };
 
     // In runs that end where the ring's write index wraps, so the loop itself never tests for it,
@@ -563,7 +561,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     writeRings<numInputs> (dryRing, to);
 
     transientDetector.state = d;
-    history = h;
+    historyFeed.frame = h;
     ringWriteIndex = writeIndex;
     ringFill = fill;
     return inputPeak;
@@ -719,22 +717,7 @@ void NewProjectAudioProcessor::processSettledSilence (BlockContext& context, juc
 {
     const BlockSettings& s = context.settings;
     voicePool.advanceRoundRobinTimeout (s, numSamples);
-
-    for (int remaining = numSamples; remaining > 0;)
-    {
-        // Samples that only count before the one that completes the frame.
-        const int countOnly = corvane::historyFrameSamples - 1 - history.sampleCounter;
-
-        if (remaining <= countOnly)
-        {
-            history.sampleCounter += remaining;
-            break;
-        }
-
-        history.sampleCounter += countOnly;
-        remaining -= countOnly + 1;
-        historyStep (history, 0.0f);
-    }
+    historyFeed.countSilentSamples (numSamples);
 
     const float dryLeft = lookAheadBuffer.getReadPointer (0)[ringWriteIndex];
     const float dryRight = numInputs > 1 ? lookAheadBuffer.getReadPointer (1)[ringWriteIndex] : dryLeft;
@@ -766,8 +749,7 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
     };
 
     if (ringLength != other.ringLength || ringWriteIndex != other.ringWriteIndex || ringFill != other.ringFill
-        || history.sampleCounter != other.history.sampleCounter || history.hit != other.history.hit
-        || ! sameBits (history.peak, other.history.peak))
+        || ! (historyFeed.frame == other.historyFeed.frame))
         return false;
 
     if (! transientDetector.hasSameBitsAs (other.transientDetector, ringLength))

@@ -89,9 +89,10 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
     // interpolation: held to the gain the voice got, each steady hit would take the ratio again.
     lastHit = { levelled, velocityGain.steady, true };
 
-    hitReport.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
-    hitReport.position = measured;
-    hitReport.fired = true;
+    auto& report = historyFeed.report;
+    report.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
+    report.position = measured;
+    report.fired = true;
 
     pending.reset();
 }
@@ -202,8 +203,9 @@ bool NewProjectAudioProcessor::startVoice (BlockContext& context, int at, int la
     voicePool.renderUntil (context.voicesRendered, at, context.settings.phaseInvert, chunkVoiceLeft, chunkVoiceRight);
     voicePool.start (layer, sample, frames, gain, delay, sourceFor (context, layer, sample));
 
-    hitReport.voiceStarted = true;
-    hitReport.layer = layer;
-    hitReport.sample = sample;
+    auto& report = historyFeed.report;
+    report.voiceStarted = true;
+    report.layer = layer;
+    report.sample = sample;
     return true;
 }

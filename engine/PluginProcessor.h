@@ -6,6 +6,7 @@
 #include "Biquad.h"
 #include "BlockSettings.h"
 #include "FloatBits.h"
+#include "HistoryFeed.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
 #include "ParameterTable.h"
@@ -144,19 +145,6 @@ private:
         void reset() noexcept { *this = {}; }
     };
 
-    /** What the next history frame reports about the latest hit and voice. */
-    struct HitReport
-    {
-        float velocity = 0.0f;
-        float position = 0.0f;
-        bool fired = false;
-        bool voiceStarted = false;
-        int layer = 0;
-        int sample = 0;
-
-        void reset() noexcept { *this = {}; }
-    };
-
     /** What one block works with: the sample set it holds, its settings, and how far the voices of
         the current chunk are summed (lazily, up to each voice start and the chunk's end). */
     struct BlockContext
@@ -170,23 +158,6 @@ private:
         int voicesRendered = 0;
 
         bool hasLayers() const noexcept { return numLayers > 0; }
-    };
-
-    /** The history frame being accumulated: samples counted, peak level, hit seen. */
-    struct HistoryAccumulator
-    {
-        int sampleCounter = 0;
-        float peak = 0.0f;
-        bool hit = false;
-    };
-
-    /** One history slot; fields are relaxed atomics so a lagging reader never races the writer. */
-    struct HistorySlot
-    {
-        std::atomic<std::uint32_t> level { 0 };
-        std::atomic<std::uint32_t> velocity { 0 };
-        std::atomic<std::uint32_t> position { 0 };
-        std::atomic<std::uint32_t> flagsLayerSample { 0 };
     };
 
     /** Every per-sample state that must stay the same, bit for bit, for a zero sample to change
@@ -278,9 +249,6 @@ private:
     void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
 
     // Feeds (EditorFeeds.cpp)
-    forcedinline void historyStep (HistoryAccumulator& h, float level);
-    void pushHistoryFrame (float level, bool hit, const HitReport&);
-    void resetHistoryFrameCounters();
 
     //==============================================================================
     ParameterHandles params;
@@ -292,10 +260,7 @@ private:
     int ringLength = 1;
     int ringFill = 0;
 
-    std::array<HistorySlot, historyCapacity> historyFrames;
-    std::atomic<int> historyReadIndex { 0 };
-    std::atomic<int> historyWriteIndex { 0 };
-    HistoryAccumulator history;
+    corvane::HistoryFeed historyFeed;
 
     // Second-order sections with the framework filter's arithmetic, designed by its Butterworth designs.
     corvane::Biquad detectionFilters[2];
@@ -321,7 +286,6 @@ private:
 
     LastHit lastHit;
     LevelingMemory leveling;
-    HitReport hitReport;
 
     float currentHighPassHz = 20.0f;
     float currentLowPassHz = 20000.0f;
@@ -379,8 +343,6 @@ private:
 
     // Every atomic the audio thread touches works without a lock on this platform.
     static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
-    static_assert (decltype (HistorySlot::level)::is_always_lock_free);
-    static_assert (decltype (historyWriteIndex)::is_always_lock_free);
     static_assert (decltype (inputLevel)::is_always_lock_free);
     static_assert (decltype (playingSet)::is_always_lock_free);
     static_assert (decltype (blockEpoch)::is_always_lock_free);
