@@ -98,10 +98,10 @@ public:
     void requestAudition (int layer, int sample);
 
     //==============================================================================
-    // The engine's parts, read-only (any thread while no block runs)
+    // The engine's parts, for tests and displays (any thread while no block runs)
     const TransientDetector& detector() const noexcept { return transientDetector; }
     const VoicePool& voices() const noexcept { return voicePool; }
-    /** For tests: a known random round-robin sequence (VoicePool::setRandomState). */
+    /** For tests, which set a known random round-robin sequence (VoicePool::setRandomState). */
     VoicePool& voices() noexcept { return voicePool; }
 
     // Read-only views of engine state, for tests and displays (any thread while no block runs)
