@@ -107,7 +107,7 @@ inline int activeVoices (const NewProjectAudioProcessor& processor)
     int active = 0;
 
     for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
-        active += processor.getVoice (v).active ? 1 : 0;
+        active += processor.voices().voice (v).active ? 1 : 0;
 
     return active;
 }

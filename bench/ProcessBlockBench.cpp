@@ -52,7 +52,7 @@ void runProcessBlock (benchmark::State& state, bool dense)
         if (dense)
         {
             for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
-                activeVoices += processor.getVoice (v).active ? 1 : 0;
+                activeVoices += processor.voices().voice (v).active ? 1 : 0;
             ++blocks;
         }
     }

@@ -1,9 +1,7 @@
 #include "FloatBits.h"
 #include "Mix.h"
 #include "ProcessorDetectorStep.h"
-#include "ProcessorHistoryStep.h"
 #include "ProcessorLayerSet.h"
-#include "ProcessorVoiceRendering.h"
 #include "SampleValues.h"
 #include "SilentBlock.h"
 
@@ -77,7 +75,7 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     for (int c = 0; c < 2; ++c)
     {
-        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (1800.0f, sampleRate)));
+        detectionFilters[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (corvane::detectorTuning::detectionHighPassHz, sampleRate)));
         detectionFilters[c].reset();
         inputHighPass[c].setCoefficients (*Coefficients::makeHighPass (sampleRate, corvane::designableFrequency (20.0f, sampleRate)));
         inputHighPass[c].reset();
@@ -86,16 +84,16 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     }
 
     resetDetectorState();
-    detector.warmUpCounter = 0;
+    transientDetector.skipWarmUp();
     clearHitMemory();
 
-    resetRoundRobin();
-    seedRandomFromClock();
+    voicePool.resetRoundRobin();
+    voicePool.seedRandomFromClock();
 
     currentHighPassHz = 20.0f;
     currentLowPassHz = 20000.0f;
-    auditionRequested.store (false, std::memory_order_relaxed);
-    stopAllVoices();
+    voicePool.cancelAudition();
+    voicePool.stopAll();
 
     wasPlaying.store (false, std::memory_order_relaxed);
     lastTimeValid = false;
@@ -106,26 +104,22 @@ void NewProjectAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     if (! filesToReload.isEmpty())
         loadSampleFiles (filesToReload);
 
-    historyReadIndex.store (0, std::memory_order_relaxed);
-    historyWriteIndex.store (0, std::memory_order_relaxed);
-    resetHistoryFrameCounters();
+    historyFeed.clear();
+    historyFeed.startNewFrame();
 }
 
 void NewProjectAudioProcessor::resetDetectorState()
 {
-    detector.resetKeepingWarmUpAndHitWindow();
+    transientDetector.resetKeepingWarmUpAndHitWindow();
     rest.reset();
-    std::fill (std::begin (transientEnvelopeRing), std::end (transientEnvelopeRing), 0.0f);
-    std::fill (std::begin (transientSlopeRing), std::end (transientSlopeRing), 0.0f);
 }
 
 void NewProjectAudioProcessor::clearHitMemory()
 {
-    detector.forgetLastHit();
+    transientDetector.forgetHits();
     lastHit.reset();
     leveling.reset();
-    pending.reset();
-    hitReport.reset();
+    historyFeed.report.reset();
 }
 
 void NewProjectAudioProcessor::resetForTransport()
@@ -138,18 +132,18 @@ void NewProjectAudioProcessor::resetForTransport()
         f.reset();
 
     resetDetectorState();
-    stopAllVoices();
-    detector.warmUpCounter = corvane::warmUpSamplesFor ((float) currentSampleRate);
+    voicePool.stopAll();
+    transientDetector.startWarmUp ((float) currentSampleRate);
     clearHitMemory();
 
     if ((corvane::RoundRobinReset) juce::roundToInt ((double) readParameters()[corvane::Parameter::rrReset])
         == corvane::RoundRobinReset::hostTransport)
-        resetRoundRobin();
+        voicePool.resetRoundRobin();
     else
-        samplesSinceTrigger.store (0, std::memory_order_relaxed);
+        voicePool.restartRoundRobinTimeout();
 
-    auditionRequested.store (false, std::memory_order_relaxed);
-    resetHistoryFrameCounters();
+    voicePool.cancelAudition();
+    historyFeed.startNewFrame();
 }
 
 bool NewProjectAudioProcessor::handleTransport()
@@ -241,9 +235,9 @@ void NewProjectAudioProcessor::updateInputFilters (const BlockSettings& s)
 
 void NewProjectAudioProcessor::processBypassed (juce::AudioBuffer<float>& buffer, int numSamples, int numInputs, int numOutputs)
 {
-    stopAllVoices();
-    pending.active = false;
-    auditionRequested.store (false, std::memory_order_relaxed);
+    voicePool.stopAll();
+    transientDetector.pending.active = false;
+    voicePool.cancelAudition();
     recordInput (buffer.getArrayOfReadPointers(), std::min (numInputs, buffer.getNumChannels()), numSamples, false);
 
     if (numInputs == 1 && numOutputs > 1 && buffer.getNumChannels() > 1)
@@ -306,8 +300,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     {
         // Nothing the set-up below does can matter to this block: no voice to stop, refresh or
         // start, the filters designed for these same parameters when silence settled.
-        if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
-            stopAllVoices();
+        voicePool.stopAllIfRequested();
 
         const int inputs = std::min (numInputs, buffer.getNumChannels());
         recordSilentBlock (buffer.getArrayOfReadPointers(), inputs, numSamples);
@@ -317,10 +310,8 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     BlockContext context { set, set != nullptr ? (int) set->layers.size() : 0, settingsFor (raw), raw };
 
-    if (voicesResetRequested.exchange (false, std::memory_order_acq_rel))
-        stopAllVoices();
-
-    refreshVoiceSources (context);
+    voicePool.stopAllIfRequested();
+    voicePool.refreshSources ([&context] (int layer, int sample) { return sourceFor (context, layer, sample); });
     updateInputFilters (context.settings);
 
     if (context.hasLayers())
@@ -331,11 +322,11 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
 {
-    if (! auditionRequested.exchange (false, std::memory_order_acq_rel))
+    int requestedLayer = 0, requestedSample = 0;
+
+    if (! voicePool.takeAuditionRequest (requestedLayer, requestedSample))
         return;
 
-    const int requestedLayer = auditionLayer.load (std::memory_order_acquire);
-    const int requestedSample = auditionSample.load (std::memory_order_acquire);
     const int layer = std::clamp (requestedLayer, 0, std::max (context.numLayers - 1, 0));
     const int nearest = findNearestLoadedLayer (context, layer);
 
@@ -374,20 +365,13 @@ float NewProjectAudioProcessor::runInputWork (BlockContext& context, const float
     const BlockSettings& s = context.settings;
     const corvane::EnvelopeRates rates { s.transientAttack, s.transientRelease, s.fastAttack, s.fastRelease,
                                          s.slowAttack, s.slowRelease, s.floorAttack, s.floorRelease, s.floorMinimum };
-    corvane::DetectorEnvelopes envelopes { detector.transientEnvelope, detector.fastEnvelope, detector.slowEnvelope,
-                                           detector.noiseFloor };
-    corvane::runDetectorInputs (run, rates, envelopes, detector.previousTransientEnvelope);
+    corvane::DetectorEnvelopes envelopes = transientDetector.followers();
+    corvane::runDetectorInputs (run, rates, envelopes, transientDetector.state.previousTransientEnvelope);
 
     // The envelopes after the pass go straight to the detector state: the trigger test only reads
     // them per sample from chunkEnvelopes, and its copy of the state is taken after this.
     if (run.n > 0)
-    {
-        detector.fastEnvelope = envelopes.fast;
-        detector.slowEnvelope = envelopes.slow;
-        detector.noiseFloor = envelopes.floor;
-        detector.transientEnvelope = envelopes.transient;
-        detector.previousTransientEnvelope = envelopes.transient;
-    }
+        transientDetector.followersAfterPass (envelopes);
 
     return inputPeak;
 }
@@ -416,8 +400,8 @@ void NewProjectAudioProcessor::writeRings (RingCursor& cursor, int to)
             std::copy_n (y, run, ring);
         }
 
-        std::copy_n (chunkTransientEnvelope + cursor.at, run, transientEnvelopeRing + cursor.index);
-        std::copy_n (chunkTransientSlope + cursor.at, run, transientSlopeRing + cursor.index);
+        std::copy_n (chunkTransientEnvelope + cursor.at, run, transientDetector.envelopeRing + cursor.index);
+        std::copy_n (chunkTransientSlope + cursor.at, run, transientDetector.slopeRing + cursor.index);
 
         cursor.at += run;
         cursor.fill += filling;
@@ -438,9 +422,9 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
 {
     const float inputPeak = runInputWork<numInputs> (context, in, start, from, to);
 
-    const TriggerTerms terms = triggerTermsFor (context.settings);
-    DetectorState d = detector;
-    HistoryAccumulator h = history;
+    const auto terms = TransientDetector::triggerTermsFor (context.settings);
+    TransientDetector::State d = transientDetector.state;
+    corvane::HistoryFeed::Accumulator h = historyFeed.frame;
     RingCursor dryRing { from, ringWriteIndex, ringFill };
     int writeIndex = ringWriteIndex;
     int ringOffset = 0; // the ring slot of chunk sample i is i + ringOffset within a run
@@ -451,7 +435,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     // the steps are paid in one go before anything that may trigger, and at the end.
     int timeoutPaidTo = from;
     const auto payTimeoutStepsTo = [&] (int end) {
-        advanceRoundRobinTimeout (context.settings, end - timeoutPaidTo);
+        voicePool.advanceRoundRobinTimeout (context.settings, end - timeoutPaidTo);
         timeoutPaidTo = end;
     };
 
@@ -460,12 +444,12 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     {
         const float level = chunkLevel[i];
 
-        if (pending.active)
+        if (transientDetector.pending.active)
             pendingHitStep (context, i, level, [&payTimeoutStepsTo, i] { payTimeoutStepsTo (i + 1); });
 
         int sinceBefore = -1;
 
-        if (__builtin_expect (detectorStep (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore), 0))
+        if (__builtin_expect (TransientDetector::step (context.settings, terms, d, chunkEnvelopes[i], filling, sinceBefore), 0))
         {
             h.hit = true;
 
@@ -479,7 +463,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             }
         }
 
-        historyStep (h, level);
+        historyFeed.step (h, level);
     };
 
     // In runs that end where the ring's write index wraps, so the loop itself never tests for it,
@@ -514,8 +498,8 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     payTimeoutStepsTo (to);
     writeRings<numInputs> (dryRing, to);
 
-    detector = d;
-    history = h;
+    transientDetector.state = d;
+    historyFeed.frame = h;
     ringWriteIndex = writeIndex;
     ringFill = fill;
     return inputPeak;
@@ -575,7 +559,7 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
         inputPeak = std::max (inputPeak, chunkPeak);
 
         if (context.hasLayers())
-            renderVoicesUntil (context, n);
+            voicePool.renderUntil (context.voicesRendered, n, s.phaseInvert, chunkVoiceLeft, chunkVoiceRight);
 
         outputPeak = mixChunk (chunkDryLeft, numInputs > 1 ? chunkDryRight : chunkDryLeft, chunkVoiceLeft, chunkVoiceRight, n, dryGain, s.mix,
                                s.outputGain, outL + start, outR != nullptr ? outR + start : nullptr, outputPeak);
@@ -618,7 +602,7 @@ NewProjectAudioProcessor::RestSnapshot NewProjectAudioProcessor::takeRestSnapsho
         r.detection[c] = detectionFilters[c];
     }
 
-    r.detector = detector;
+    r.detector = transientDetector.state;
     r.ringFill = ringFill;
     return r;
 }
@@ -631,10 +615,10 @@ NewProjectAudioProcessor::RestSnapshot NewProjectAudioProcessor::takeRestSnapsho
 bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept
 {
     const auto& a = before.detector;
-    const auto& b = detector;
+    const auto& b = transientDetector.state;
 
     if (! (b.armed && b.warmUpCounter == 0 && b.samplesSinceHit < 0 && b.holdOffCounter == 0
-           && ringFill == ringLength && before.ringFill == ringFill && ! pending.active))
+           && ringFill == ringLength && before.ringFill == ringFill && ! transientDetector.pending.active))
         return false;
 
     if (! a.hasSameBitsAs (b))
@@ -649,18 +633,18 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
                && settled (before.detection[c], detectionFilters[c])))
             return false;
 
-    return ! anyVoiceActive();
+    return ! voicePool.anyActive();
 }
 
 // At rest before this block and nothing in the way of staying there: same parameters (so the
 // same settings and filter designs), same input count, no voice started and no hit pending.
 bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int numInputs) const noexcept
 {
-    if (rest.samples <= 0 || rest.numInputs != numInputs || pending.active
+    if (rest.samples <= 0 || rest.numInputs != numInputs || transientDetector.pending.active
         || ! sameParameters (rest.parameters, context.parameters))
         return false;
 
-    return ! anyVoiceActive();
+    return ! voicePool.anyActive();
 }
 
 // Decided at the block's entry, before its set-up: settled silence that this zero block
@@ -668,29 +652,14 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
 bool NewProjectAudioProcessor::staysSettledInSilence (const corvane::RawParameters& raw, const LayerSet* set,
                                                       const juce::AudioBuffer<float>& buffer, int numSamples, int numInputs) const noexcept
 {
-    if (! settledSilenceShortcut || rest.samples < ringLength || rest.numInputs != numInputs || pending.active
+    if (! settledSilenceShortcut || rest.samples < ringLength || rest.numInputs != numInputs || transientDetector.hasPendingHit()
         || numSamples <= 0 || ! sameParameters (rest.parameters, raw))
         return false;
 
-    if (set != nullptr && ! set->layers.empty() && auditionRequested.load (std::memory_order_acquire))
+    if (set != nullptr && ! set->layers.empty() && voicePool.isAuditionPending())
         return false;
 
-    return ! anyVoiceActive() && allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
-}
-
-namespace
-{
-template <typename Voices, std::size_t... slot>
-bool anyActive (const Voices& voices, std::index_sequence<slot...>) noexcept
-{
-    return (voices[slot].active | ...);
-}
-} // namespace
-
-bool NewProjectAudioProcessor::anyVoiceActive() const noexcept
-{
-    // Every flag ORed, without a branch per voice: every block of settled silence asks.
-    return anyActive (voices, std::make_index_sequence<numVoices>());
+    return ! voicePool.anyActive() && allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
 }
 
 // A zero block into the host bypass's input record: one that is silent throughout already only
@@ -711,23 +680,8 @@ void NewProjectAudioProcessor::recordSilentBlock (const float* const* in, int nu
 void NewProjectAudioProcessor::processSettledSilence (const BlockSettings& s, juce::AudioBuffer<float>& buffer,
                                                       int numSamples, int numInputs, int numOutputs)
 {
-    advanceRoundRobinTimeout (s, numSamples);
-
-    for (int remaining = numSamples; remaining > 0;)
-    {
-        // Samples that only count before the one that completes the frame.
-        const int countOnly = corvane::historyFrameSamples - 1 - history.sampleCounter;
-
-        if (remaining <= countOnly)
-        {
-            history.sampleCounter += remaining;
-            break;
-        }
-
-        history.sampleCounter += countOnly;
-        remaining -= countOnly + 1;
-        historyStep (history, 0.0f);
-    }
+    voicePool.advanceRoundRobinTimeout (s, numSamples);
+    historyFeed.countSilentSamples (numSamples);
 
     const float dryLeft = lookAheadBuffer.getReadPointer (0)[ringWriteIndex];
     const float dryRight = numInputs > 1 ? lookAheadBuffer.getReadPointer (1)[ringWriteIndex] : dryLeft;
@@ -748,39 +702,6 @@ void NewProjectAudioProcessor::processSettledSilence (const BlockSettings& s, ju
     outputLevel.store (outputPeak, std::memory_order_relaxed);
 }
 
-// The round-robin timeout over a run of samples, jumping from one timeout reset to the next. Each
-// sample's step counts on to saturation, and resets the round robin once the count reaches the
-// timeout in threshold-timeout mode.
-void NewProjectAudioProcessor::advanceRoundRobinTimeout (const BlockSettings& s, int numSamples)
-{
-    constexpr std::int64_t saturation = 2147483646;
-    const std::int64_t limit = s.roundRobinTimeoutSamples;
-    const bool resets = s.rrReset == corvane::RoundRobinReset::thresholdTimeout && limit <= saturation;
-    std::int64_t since = samplesSinceTrigger.load (std::memory_order_relaxed);
-    std::int64_t remaining = numSamples;
-
-    while (remaining > 0)
-    {
-        // Steps until a step ends at or past the timeout (a saturated count resets on the next step).
-        const std::int64_t toReset = ! resets              ? remaining + 1
-                                     : since >= saturation ? 1
-                                                           : std::max<std::int64_t> (1, limit - since);
-
-        if (toReset > remaining)
-        {
-            if (since < saturation)
-                since = std::min (since + remaining, saturation);
-
-            samplesSinceTrigger.store ((int) since, std::memory_order_relaxed);
-            return;
-        }
-
-        remaining -= toReset;
-        resetRoundRobin();
-        since = 0;
-    }
-}
-
 bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept
 {
     const auto sameRun = [] (const float* a, const float* b, int n) {
@@ -792,11 +713,10 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
     };
 
     if (ringLength != other.ringLength || ringWriteIndex != other.ringWriteIndex || ringFill != other.ringFill
-        || history.sampleCounter != other.history.sampleCounter || history.hit != other.history.hit
-        || ! sameBits (history.peak, other.history.peak))
+        || ! (historyFeed.frame == other.historyFeed.frame))
         return false;
 
-    if (! detector.hasSameBitsAs (other.detector))
+    if (! transientDetector.hasSameBitsAs (other.transientDetector, ringLength))
         return false;
 
     for (int c = 0; c < 2; ++c)
@@ -809,6 +729,5 @@ bool NewProjectAudioProcessor::hasSameSignalStateAs (const NewProjectAudioProces
             return false;
     }
 
-    return sameRun (transientEnvelopeRing, other.transientEnvelopeRing, ringLength)
-           && sameRun (transientSlopeRing, other.transientSlopeRing, ringLength);
+    return true;
 }

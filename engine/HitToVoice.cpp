@@ -1,6 +1,5 @@
 #include "LayerChoice.h"
 #include "ProcessorLayerSet.h"
-#include "ProcessorVoiceRendering.h"
 #include "VelocityCurve.h"
 
 namespace
@@ -25,8 +24,24 @@ constexpr float steadyGainHigh = 1.04f;
 constexpr float minimumLastPeak = 0.0001f;
 } // namespace
 
+// A hit just detected: where it starts and how loud it is, from the rings as they stand after
+// chunk sample "at". A hit still waiting plays first.
+void NewProjectAudioProcessor::locateHit (BlockContext& context, int at, int samplesSinceHitBefore, int numInputs)
+{
+    const float* ring[2] = { lookAheadBuffer.getReadPointer (0), numInputs > 1 ? lookAheadBuffer.getReadPointer (1) : nullptr };
+    const auto hit = transientDetector.locateHit (context.settings, samplesSinceHitBefore,
+                                                  { ring, numInputs, ringLength, ringWriteIndex, ringFill });
+
+    if (transientDetector.pending.active)
+        fireTrigger (context, at);
+
+    transientDetector.pending = hit;
+}
+
 void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
 {
+    auto& pending = transientDetector.pending;
+
     if (! pending.active || ! context.hasLayers())
         return;
 
@@ -65,45 +80,7 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
         return;
 
     const int n = (int) set.layers[(size_t) chosenLayer].samples.size();
-    auto& counter = roundRobinCounter[(size_t) chosenLayer];
-    auto& last = roundRobinLast[(size_t) chosenLayer];
-    int k = 0;
-
-    switch (s.rrMode)
-    {
-        case corvane::RoundRobinMode::random:
-            k = randomIndex (n);
-            break;
-
-        case corvane::RoundRobinMode::randomNoRepeat:
-        {
-            const int previous = last.load (std::memory_order_relaxed);
-
-            if (n <= 1)
-                k = 0;
-            else if (previous < 0 || previous >= n)
-                k = randomIndex (n);
-            else if (n == 2)
-                k = previous == 0 ? 1 : 0;
-            else
-            {
-                const int r = randomIndex (n - 1);
-                k = r < previous ? r : r + 1;
-            }
-            break;
-        }
-
-        case corvane::RoundRobinMode::cycle:
-        default:
-        {
-            const auto count = (unsigned int) counter.load (std::memory_order_relaxed);
-            k = (int) (count % (unsigned int) n);
-            counter.store ((int) (count + 1u), std::memory_order_relaxed);
-            break;
-        }
-    }
-
-    last.store (k, std::memory_order_relaxed);
+    const int k = voicePool.chooseRoundRobin (chosenLayer, n, s.rrMode);
 
     if (! startVoice (context, at, chosenLayer, k, gain, pending.delay))
         return;
@@ -112,9 +89,10 @@ void NewProjectAudioProcessor::fireTrigger (BlockContext& context, int at)
     // interpolation: held to the gain the voice got, each steady hit would take the ratio again.
     lastHit = { levelled, velocityGain.steady, true };
 
-    hitReport.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
-    hitReport.position = measured;
-    hitReport.fired = true;
+    auto& report = historyFeed.report;
+    report.velocity = corvane::limit (pending.peak, 0.0f, 1.0f);
+    report.position = measured;
+    report.fired = true;
 
     pending.reset();
 }
@@ -203,15 +181,6 @@ NewProjectAudioProcessor::VoiceSource NewProjectAudioProcessor::sourceFor (const
     return source;
 }
 
-void NewProjectAudioProcessor::refreshVoiceSources (const BlockContext& context)
-{
-    for (int v = 0; v < numVoices; ++v)
-    {
-        const auto& voice = voices[(size_t) v];
-        voiceSources[(size_t) v] = voice.active ? sourceFor (context, voice.layer, voice.sample) : VoiceSource {};
-    }
-}
-
 bool NewProjectAudioProcessor::startVoice (BlockContext& context, int at, int layer,
                                            int sample, float gain, int delay)
 {
@@ -231,74 +200,12 @@ bool NewProjectAudioProcessor::startVoice (BlockContext& context, int at, int la
         return false;
 
     // Voices are summed lazily: bring every slot up to this sample before one changes hands.
-    renderVoicesUntil (context, at);
+    voicePool.renderUntil (context.voicesRendered, at, context.settings.phaseInvert, chunkVoiceLeft, chunkVoiceRight);
+    voicePool.start (layer, sample, frames, gain, delay, sourceFor (context, layer, sample));
 
-    const int slot = findVoiceToUse();
-    auto& voice = voices[(size_t) slot];
-    voice.gain = gain;
-    voice.active = true;
-    voice.position = 0;
-    voice.delay = std::max (delay, 0);
-    voice.length = frames;
-    voice.serial = nextVoiceSerial++;
-    voice.layer = layer;
-    voice.sample = sample;
-    voiceSources[(size_t) slot] = sourceFor (context, layer, sample);
-
-    hitReport.voiceStarted = true;
-    hitReport.layer = layer;
-    hitReport.sample = sample;
-    samplesSinceTrigger.store (0, std::memory_order_relaxed);
+    auto& report = historyFeed.report;
+    report.voiceStarted = true;
+    report.layer = layer;
+    report.sample = sample;
     return true;
-}
-
-int NewProjectAudioProcessor::findVoiceToUse() const
-{
-    int oldest = 0;
-
-    for (int v = 0; v < numVoices; ++v)
-    {
-        if (! voices[(size_t) v].active)
-            return v;
-
-        if (voices[(size_t) v].serial < voices[(size_t) oldest].serial)
-            oldest = v;
-    }
-
-    return oldest;
-}
-
-void NewProjectAudioProcessor::stopAllVoices()
-{
-    for (auto& voice : voices)
-        voice = Voice {};
-
-    voiceSources.fill ({});
-}
-
-std::uint32_t NewProjectAudioProcessor::nextRandom()
-{
-    return corvane::xorshift32 (randomState);
-}
-
-int NewProjectAudioProcessor::randomIndex (int n)
-{
-    return corvane::randomIndexFrom (randomState, n);
-}
-
-void NewProjectAudioProcessor::seedRandomFromClock()
-{
-    randomState = corvane::randomSeedFromMilliseconds (juce::Time::currentTimeMillis());
-}
-
-// Called by the audio thread and by a publishing thread; relaxed atomics keep it race-free.
-void NewProjectAudioProcessor::resetRoundRobin()
-{
-    for (int l = 0; l < maxLayers; ++l)
-    {
-        roundRobinCounter[(size_t) l].store (0, std::memory_order_relaxed);
-        roundRobinLast[(size_t) l].store (-1, std::memory_order_relaxed);
-    }
-
-    samplesSinceTrigger.store (0, std::memory_order_relaxed);
 }

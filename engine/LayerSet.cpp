@@ -42,8 +42,8 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
 
     loadedFiles = files;
 
-    resetRoundRobin();
-    auditionRequested.store (false, std::memory_order_release);
+    voicePool.resetRoundRobin();
+    voicePool.cancelAudition();
     auto previous = std::exchange (layerSet, std::move (set));
     // Sequentially consistent, like the block's entry count and its read of the set: either the
     // block's read sees the new set, or the count read next sees the block that may hold the old.
@@ -58,7 +58,7 @@ void NewProjectAudioProcessor::buildAndPublish (std::vector<LoadedSampleEntry>& 
             lastDirectory = folder;
     }
 
-    voicesResetRequested.store (true, std::memory_order_release);
+    voicePool.requestStopAll();
     lock.unlock();
 
     retireLayerSet (std::move (previous), epochAtStore);

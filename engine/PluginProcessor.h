@@ -5,13 +5,15 @@
 
 #include "Biquad.h"
 #include "BlockSettings.h"
-#include "DetectorInputs.h"
 #include "FloatBits.h"
+#include "HistoryFeed.h"
 #include "HitHistoryFrame.h"
 #include "LayerGrouping.h"
 #include "OnsetPreview.h"
 #include "ParameterTable.h"
+#include "TransientDetector.h"
 #include "Voice.h"
+#include "VoicePool.h"
 
 #include <array>
 #include <atomic>
@@ -34,9 +36,11 @@ public:
     using HitHistoryFrame = corvane::HitHistoryFrame;
     using LayerInfo = corvane::LayerInfo;
     using BlockSettings = corvane::BlockSettings;
+    using TransientDetector = corvane::TransientDetector;
+    using VoicePool = corvane::VoicePool;
+    using VoiceSource = corvane::VoiceSource;
 
     static constexpr int numVoices = corvane::numVoices;
-    static constexpr int maxRingSamples = corvane::maxLookAheadSamples;
     static constexpr int maxLayers = corvane::maxLayers;
     static constexpr int historyCapacity = corvane::historyCapacity;
     static constexpr int onsetPreviewPoints = corvane::onsetPreviewPoints;
@@ -94,18 +98,14 @@ public:
     void requestAudition (int layer, int sample);
 
     //==============================================================================
+    // The engine's parts, for tests and displays (any thread while no block runs)
+    const TransientDetector& detector() const noexcept { return transientDetector; }
+    const VoicePool& voices() const noexcept { return voicePool; }
+    /** For tests, which set a known random round-robin sequence (VoicePool::setRandomState). */
+    VoicePool& voices() noexcept { return voicePool; }
+
     // Read-only views of engine state, for tests and displays (any thread while no block runs)
     int getRingLength() const noexcept { return ringLength; }
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
-    int getRoundRobinLast (int layer) const noexcept { return roundRobinLast[(size_t) layer].load (std::memory_order_relaxed); }
-    int getRoundRobinCounter (int layer) const noexcept { return roundRobinCounter[(size_t) layer].load (std::memory_order_relaxed); }
-    const Voice& getVoice (int slot) const noexcept { return voices[(size_t) slot]; }
-    bool isAuditionPending() const noexcept { return auditionRequested.load (std::memory_order_relaxed); }
-    bool hasPendingHit() const noexcept { return pending.active; }
-    int getSamplesSinceHit() const noexcept { return detector.samplesSinceHit; }
-    int getSamplesSinceTrigger() const noexcept { return samplesSinceTrigger.load (std::memory_order_relaxed); }
-    std::uint32_t getRandomState() const noexcept { return randomState; }
-    void setRandomState (std::uint32_t state) noexcept { randomState = state; }
     std::shared_ptr<const LayerSet> getLayerSet() const;
     /** True once silence has settled: the next all-zero block takes the shortcut (if enabled). */
     bool isSettledInSilence() const noexcept { return rest.samples >= ringLength; }
@@ -124,72 +124,6 @@ private:
         std::array<std::atomic<float>*, corvane::parameterCount> raw {};
 
         std::atomic<float>& operator[] (corvane::Parameter p) const noexcept { return *raw[(size_t) p]; }
-    };
-
-    /** Where a voice reads its frames in the block's sample set. */
-    struct VoiceSource
-    {
-        const float* left = nullptr;
-        const float* right = nullptr;
-        int frames = 0;
-        bool layerHasSamples = false;
-    };
-
-    /** The detector's state. The envelopes move with the input work over a whole pass; the
-        per-sample trigger loop works on a local copy of the rest so it stays in registers. */
-    struct DetectorState
-    {
-        float fastEnvelope = 0.0f;
-        float slowEnvelope = 0.0f;
-        float transientEnvelope = 0.0f;
-        float previousTransientEnvelope = 0.0f;
-        float noiseFloor = 0.001f;
-        bool armed = true;
-        int holdOffCounter = 0;
-        int belowThresholdCount = 0;
-        int warmUpCounter = 0;
-        float minSinceHit = 0.0f;
-        int samplesSinceHit = -1;
-
-        /** Envelopes, floor and arming back to rest; the warm-up count and the last hit's hold window stay. */
-        void resetKeepingWarmUpAndHitWindow() noexcept
-        {
-            const auto kept = *this;
-            *this = {};
-            warmUpCounter = kept.warmUpCounter;
-            samplesSinceHit = kept.samplesSinceHit;
-            minSinceHit = kept.minSinceHit;
-        }
-
-        void forgetLastHit() noexcept
-        {
-            minSinceHit = 0.0f;
-            samplesSinceHit = -1;
-        }
-
-        /** Every field equal, the floats bit for bit (so -0 differs from +0). */
-        bool hasSameBitsAs (const DetectorState& o) const noexcept
-        {
-            const auto same = corvane::sameBits;
-            return armed == o.armed && holdOffCounter == o.holdOffCounter && belowThresholdCount == o.belowThresholdCount
-                   && warmUpCounter == o.warmUpCounter && samplesSinceHit == o.samplesSinceHit
-                   && same (fastEnvelope, o.fastEnvelope) && same (slowEnvelope, o.slowEnvelope)
-                   && same (transientEnvelope, o.transientEnvelope)
-                   && same (previousTransientEnvelope, o.previousTransientEnvelope)
-                   && same (noiseFloor, o.noiseFloor) && same (minSinceHit, o.minSinceHit);
-        }
-    };
-
-    /** A detected hit waiting until its onset leaves the look-ahead ring (or its peak window ends). */
-    struct PendingHit
-    {
-        bool active = false;
-        int delay = 0;      // samples until the onset leaves the ring
-        int peakWindow = 0; // samples left to collect the peak in
-        float peak = 0.0f;
-        bool isFlam = false;
-
-        void reset() noexcept { *this = {}; }
     };
 
     /** The last hit that started a voice: hits of nearly its strength keep nearly its gain. */
@@ -211,19 +145,6 @@ private:
         void reset() noexcept { *this = {}; }
     };
 
-    /** What the next history frame reports about the latest hit and voice. */
-    struct HitReport
-    {
-        float velocity = 0.0f;
-        float position = 0.0f;
-        bool fired = false;
-        bool voiceStarted = false;
-        int layer = 0;
-        int sample = 0;
-
-        void reset() noexcept { *this = {}; }
-    };
-
     /** What one block works with: the sample set it holds, its settings, and how far the voices of
         the current chunk are summed (lazily, up to each voice start and the chunk's end). */
     struct BlockContext
@@ -239,29 +160,12 @@ private:
         bool hasLayers() const noexcept { return numLayers > 0; }
     };
 
-    /** The history frame being accumulated: samples counted, peak level, hit seen. */
-    struct HistoryAccumulator
-    {
-        int sampleCounter = 0;
-        float peak = 0.0f;
-        bool hit = false;
-    };
-
-    /** One history slot; fields are relaxed atomics so a lagging reader never races the writer. */
-    struct HistorySlot
-    {
-        std::atomic<std::uint32_t> level { 0 };
-        std::atomic<std::uint32_t> velocity { 0 };
-        std::atomic<std::uint32_t> position { 0 };
-        std::atomic<std::uint32_t> flagsLayerSample { 0 };
-    };
-
     /** Every per-sample state that must stay the same, bit for bit, for a zero sample to change
         nothing but the counters; taken before a zero block's last sample and compared after it. */
     struct RestSnapshot
     {
         corvane::Biquad highPass[2], lowPass[2], detection[2];
-        DetectorState detector;
+        TransientDetector::State detector;
         int ringFill = 0;
     };
 
@@ -306,9 +210,7 @@ private:
     bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
     bool staysSettledInSilence (const corvane::RawParameters&, const LayerSet*, const juce::AudioBuffer<float>&,
                                 int numSamples, int numInputs) const noexcept;
-    bool anyVoiceActive() const noexcept;
     void processSettledSilence (const BlockSettings&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
-    void advanceRoundRobinTimeout (const BlockSettings&, int numSamples);
     void resetDetectorState();
     void clearHitMemory();
 
@@ -318,24 +220,12 @@ private:
     void recordSilentBlock (const float* const* in, int numInputs, int numSamples) noexcept; // BlockProcessing.cpp
     void playRecordedInput (juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
 
-    // Detector (ProcessorDetectorStep.h hot path, TransientDetector.cpp on a hit)
+    // The detector's wiring (ProcessorDetectorStep.h hot path, HitToVoice.cpp on a hit)
     template <typename BeforeFiring>
     forcedinline void pendingHitStep (BlockContext&, int at, float level, BeforeFiring&& beforeFiring);
-    /** Trigger-test terms that depend on the settings only, worked out once per pass. */
-    struct TriggerTerms
-    {
-        float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
-        float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
-        bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
-    };
-
-    static TriggerTerms triggerTermsFor (const BlockSettings&) noexcept;
-    forcedinline bool detectorStep (const BlockSettings&, const TriggerTerms&, DetectorState& d,
-                                    const corvane::DetectorEnvelopes&, bool filling, int& sinceBefore);
     void locateHit (BlockContext&, int at, int samplesSinceHitBefore, int numInputs);
-    int ringIndexBack (int k) const noexcept { return (ringLength + ringWriteIndex - k) % ringLength; }
 
-    // Hit to voice (HitToVoice.cpp, ProcessorVoiceRendering.h hot path)
+    // Hit to voice (HitToVoice.cpp; the voices themselves are the VoicePool)
     // A hit or voice start at chunk sample "at" first sums the voices up to it.
     void fireTrigger (BlockContext&, int at);
     float applyLeveling (float peak, float amount);
@@ -349,16 +239,7 @@ private:
     VelocityGain computeVelocityGain (float levelledPeak, float amount, bool flam, int numLayers) const;
     static int findNearestLoadedLayer (const BlockContext&, int layer);
     bool startVoice (BlockContext&, int at, int layer, int sample, float gain, int delay);
-    int findVoiceToUse() const;
-    void stopAllVoices();
-    std::uint32_t nextRandom();
-    int randomIndex (int n);
-    void seedRandomFromClock();
-    void resetRoundRobin();
     static VoiceSource sourceFor (const BlockContext&, int layer, int sample);
-    void refreshVoiceSources (const BlockContext&);
-    inline void renderVoice (int slot, int from, int to, bool phaseInvert);
-    inline void renderVoicesUntil (BlockContext&, int end);
 
     // Loading (SampleLoading.cpp, LayerSet.cpp)
     std::shared_ptr<DecodedSample> decodeSampleFile (juce::AudioFormatManager&, const juce::File&, long long maxValues) const;
@@ -371,28 +252,18 @@ private:
     void replaceNaNParameterValuesWithDefaults (juce::ValueTree&); // host thread
 
     // Feeds (EditorFeeds.cpp)
-    forcedinline void historyStep (HistoryAccumulator& h, float level);
-    void pushHistoryFrame (float level, bool hit, const HitReport&);
-    void resetHistoryFrameCounters();
 
     //==============================================================================
     ParameterHandles params;
 
-    std::array<Voice, numVoices> voices {};
-    std::array<VoiceSource, numVoices> voiceSources {};
-    std::uint64_t nextVoiceSerial = 1;
+    VoicePool voicePool;
 
     juce::AudioBuffer<float> lookAheadBuffer;
     int ringWriteIndex = 0;
     int ringLength = 1;
     int ringFill = 0;
-    float transientEnvelopeRing[maxRingSamples] {};
-    float transientSlopeRing[maxRingSamples] {};
 
-    std::array<HistorySlot, historyCapacity> historyFrames;
-    std::atomic<int> historyReadIndex { 0 };
-    std::atomic<int> historyWriteIndex { 0 };
-    HistoryAccumulator history;
+    corvane::HistoryFeed historyFeed;
 
     // Second-order sections with the framework filter's arithmetic, designed by its Butterworth designs.
     corvane::Biquad detectionFilters[2];
@@ -407,7 +278,7 @@ private:
     int inputRecordSilent = 0;
     int inputRecordChannels = 0;
 
-    DetectorState detector;
+    TransientDetector transientDetector;
     RestTracker rest;
     // The settings of the last block, kept while the parameters stay the same bit for bit
     // (a block's settings depend only on them, the rate and the ring length).
@@ -416,23 +287,11 @@ private:
     bool settingsCached = false;
     bool settledSilenceShortcut = true;
 
-    PendingHit pending;
     LastHit lastHit;
     LevelingMemory leveling;
-    HitReport hitReport;
-
-    // Written by the audio thread and reset by a publishing thread: relaxed atomics.
-    std::array<std::atomic<int>, maxLayers> roundRobinCounter {};
-    std::array<std::atomic<int>, maxLayers> roundRobinLast {};
-    std::atomic<int> samplesSinceTrigger { 0 };
-    std::uint32_t randomState = 0x9E3779B9u;
 
     float currentHighPassHz = 20.0f;
     float currentLowPassHz = 20000.0f;
-
-    std::atomic<int> auditionLayer { -1 };
-    std::atomic<int> auditionSample { 0 };
-    std::atomic<bool> auditionRequested { false };
 
     std::array<std::atomic<float>, onsetPreviewPoints> onsetPreview {};
     std::atomic<int> onsetPreviewSize { 0 };
@@ -454,7 +313,6 @@ private:
     // count read after its replacement; released by a later publication or with the processor.
     // Guarded by fileStateMutex.
     std::vector<std::pair<std::shared_ptr<LayerSet>, std::uint64_t>> retiredSets;
-    std::atomic<bool> voicesResetRequested { false };
     std::atomic<bool> wasPlaying { false };
     std::int64_t lastTimeInSamples = -1;
     bool lastTimeValid = false;
@@ -488,11 +346,6 @@ private:
 
     // Every atomic the audio thread touches works without a lock on this platform.
     static_assert (std::atomic<float>::is_always_lock_free); // the parameters' raw values
-    static_assert (decltype (HistorySlot::level)::is_always_lock_free);
-    static_assert (decltype (historyWriteIndex)::is_always_lock_free);
-    static_assert (decltype (roundRobinCounter)::value_type::is_always_lock_free);
-    static_assert (decltype (samplesSinceTrigger)::is_always_lock_free);
-    static_assert (decltype (auditionRequested)::is_always_lock_free);
     static_assert (decltype (inputLevel)::is_always_lock_free);
     static_assert (decltype (playingSet)::is_always_lock_free);
     static_assert (decltype (blockEpoch)::is_always_lock_free);

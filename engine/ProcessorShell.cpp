@@ -18,12 +18,6 @@ NewProjectAudioProcessor::NewProjectAudioProcessor() :
         jassert (params.raw[(size_t) spec.parameter] != nullptr);
     }
 
-    for (int i = 0; i < maxLayers; ++i)
-    {
-        roundRobinCounter[(size_t) i].store (0, std::memory_order_relaxed);
-        roundRobinLast[(size_t) i].store (0, std::memory_order_relaxed);
-    }
-
     for (auto& point : onsetPreview)
         point.store (0.0f, std::memory_order_relaxed);
 

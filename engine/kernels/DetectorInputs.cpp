@@ -90,8 +90,8 @@ template <int channels>
     const __m128 attack = _mm_setr_ps (r.transientAttack, r.fastAttack, r.slowAttack, r.floorAttack);
     const __m128 release = _mm_setr_ps (r.transientRelease, r.fastRelease, r.slowRelease, r.floorRelease);
     const __m128 minimum = _mm_setr_ps (noMinimum, noMinimum, noMinimum, r.floorMinimum);
-    const __m128 scale = _mm_set1_ps (detectorConstants::levelScale);
-    const __m128 highest = _mm_set1_ps (detectorConstants::maxLevel);
+    const __m128 scale = _mm_set1_ps (detectorTuning::levelScale);
+    const __m128 highest = _mm_set1_ps (detectorTuning::maxLevel);
     const __m128 magnitude = magnitudeMask();
 
     auto chain = [&io] {
@@ -289,7 +289,7 @@ void runDetectorInputsPlain (const DetectorInputRun& io, const EnvelopeRates& r,
             transientInput = std::max (transientInput, std::abs (section[2]->process (filtered)));
         }
 
-        const float j = limit (detectorConstants::levelScale * level, 0.0f, detectorConstants::maxLevel);
+        const float j = limit (detectorTuning::levelScale * level, 0.0f, detectorTuning::maxLevel);
         e.fast = (j - e.fast) * (j > e.fast ? r.fastAttack : r.fastRelease) + e.fast;
         e.slow = (j - e.slow) * (j > e.slow ? r.slowAttack : r.slowRelease) + e.slow;
         e.floor = std::max ((j - e.floor) * (j > e.floor ? r.floorAttack : r.floorRelease) + e.floor, r.floorMinimum);

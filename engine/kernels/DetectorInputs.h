@@ -8,16 +8,10 @@
 
 #include "Biquad.h"
 #include "Isa.h"
+#include "DetectorTuning.h"
 
 namespace corvane
 {
-namespace detectorConstants
-{
-// The detector level is twice the larger input magnitude, held to 0..4.
-constexpr float levelScale = 2.0f;
-constexpr float maxLevel = 4.0f;
-} // namespace detectorConstants
-
 /** The detector's envelope followers after one sample, in the lanes the pass keeps them in. */
 struct DetectorEnvelopes
 {

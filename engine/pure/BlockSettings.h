@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "DetectorTuning.h"
 #include "Limit.h"
 #include "ParameterTable.h"
 
@@ -38,40 +39,6 @@ inline float onePoleCoefficient (float milliseconds, double sampleRate) noexcept
 {
     const float t = (float) (std::max ((double) milliseconds * 0.001, 0.00001) * sampleRate);
     return 1.0f - std::exp (-1.0f / t);
-}
-
-/** Threshold in dB over "detail": piecewise linear through (0,-26) (0.2,-19) (0.4,-15)
-    (0.6,-13.5) (0.8,-12.4) (1,-11.6); a breakpoint belongs to the lower segment. */
-inline float thresholdDbForDetail (float detail) noexcept
-{
-    float x0 = 0.0f, y0 = -26.0f, slope = 7.0f;
-
-    // One row per segment, kept in columns.
-    // clang-format off
-    if (detail <= 0.2f)      { x0 = 0.0f; y0 = -26.0f; slope = 7.0f; }
-    else if (detail <= 0.4f) { x0 = 0.2f; y0 = -19.0f; slope = 4.0f; }
-    else if (detail <= 0.6f) { x0 = 0.4f; y0 = -15.0f; slope = 1.5f; }
-    else if (detail <= 0.8f) { x0 = 0.6f; y0 = -13.5f; slope = -12.4f - -13.5f; }
-    else                     { x0 = 0.8f; y0 = -12.4f; slope = -11.6f - -12.4f; }
-    // clang-format on
-
-    return y0 + (detail - x0) / 0.2f * slope;
-}
-
-/** Sensitivity knob to detector amount, piecewise linear, clamped to 0..1. */
-inline float sensitivityAmountFor (float s) noexcept
-{
-    float a;
-
-    // One row per segment, kept in columns.
-    // clang-format off
-    if (s <= 0.12f)      a = s * 0.1f;
-    else if (s <= 0.25f) a = (s - 0.12f) / 0.13f * 0.268f + 0.012f;
-    else if (s <= 0.78f) a = (s - 0.25f) / 0.53f * 0.42f + 0.28f;
-    else                 a = (s - 0.78f) / (1.0f - 0.78f) * 0.3f + 0.7f;
-    // clang-format on
-
-    return limit (a, 0.0f, 1.0f);
 }
 
 /** Every value the block's per-sample steps use, derived once per block. */
@@ -122,6 +89,9 @@ struct BlockSettings
     float differenceBase = 0.0f;
 };
 
+/** The round robin restarts after this long without a voice (in threshold-timeout mode). */
+constexpr float roundRobinTimeoutSeconds = 0.45f;
+
 inline BlockSettings computeBlockSettings (const RawParameters& p, double sampleRate, int ringLength) noexcept
 {
     BlockSettings s;
@@ -146,43 +116,46 @@ inline BlockSettings computeBlockSettings (const RawParameters& p, double sample
     s.outputGain = juce::Decibels::decibelsToGain (p[P::output]);
     s.phaseInvert = p[P::phaseInvert] > 0.5f;
 
-    s.retriggerSamples = std::max (1, roundSamples (rate * (std::max (20.0f, s.retriggerMs) * 0.001f)));
-    s.shortWindowSamples = std::max (1, roundSamples (rate * (std::clamp (s.retriggerMs, 3.0f, 16.5f) * 0.001f)));
+    // The detector's rule: its tuning and curves are in DetectorTuning.h.
+    namespace tuning = detectorTuning;
+    constexpr float msToSeconds = 0.001f;
+    const auto samplesOf = [rate] (float seconds) { return roundSamples (rate * seconds); };
 
-    s.peakSearchSamples = roundSamples (rate * 0.008f);
+    s.retriggerSamples = std::max (1, samplesOf (std::max (tuning::minimumHoldOffMs, s.retriggerMs) * msToSeconds));
+    s.shortWindowSamples = std::max (1, samplesOf (std::clamp (s.retriggerMs, tuning::shortWindowMinMs, tuning::shortWindowMaxMs) * msToSeconds));
+
+    s.peakSearchSamples = samplesOf (tuning::peakSearchSeconds);
     s.peakSearchSamples = limit (s.peakSearchSamples, 1, ringLength);
 
     s.sensitivityAmount = sensitivityAmountFor (s.sensitivity);
-    s.floorScale = 1.05f - s.detail * (1.05f - 0.8f);
-    s.riseFactor = 1.9f - s.sensitivityAmount * 0.88f;
-    s.rearmCount = std::max (1, roundSamples ((float) s.shortWindowSamples * 0.5f));
-    s.detectionThreshold = (s.detail * (1.35f - 0.9f) + 0.9f) * s.thresholdGain;
+    s.floorScale = floorScaleFor (s.detail);
+    s.riseFactor = riseFactorFor (s.sensitivityAmount);
+    s.rearmCount = std::max (1, roundSamples ((float) s.shortWindowSamples * tuning::rearmShareOfShortWindow));
+    s.detectionThreshold = detectionThresholdFor (s.detail, s.thresholdGain);
 
-    s.fastAttack = onePoleCoefficient (0.3f, sampleRate);
-    s.fastRelease = onePoleCoefficient (3.0f, sampleRate);
-    s.slowAttack = onePoleCoefficient (20.0f, sampleRate);
-    s.slowRelease = onePoleCoefficient (120.0f, sampleRate);
-    s.floorAttack = onePoleCoefficient (8.0f, sampleRate);
-    s.floorRelease = onePoleCoefficient (220.0f, sampleRate);
-    s.floorMinimum = std::max (s.detectionThreshold * 0.45f, 0.0005f);
-    s.transientAttack = onePoleCoefficient (0.2f, sampleRate);
-    s.transientRelease = onePoleCoefficient (2.5f, sampleRate);
+    s.fastAttack = onePoleCoefficient (tuning::fastAttackMs, sampleRate);
+    s.fastRelease = onePoleCoefficient (tuning::fastReleaseMs, sampleRate);
+    s.slowAttack = onePoleCoefficient (tuning::slowAttackMs, sampleRate);
+    s.slowRelease = onePoleCoefficient (tuning::slowReleaseMs, sampleRate);
+    s.floorAttack = onePoleCoefficient (tuning::floorAttackMs, sampleRate);
+    s.floorRelease = onePoleCoefficient (tuning::floorReleaseMs, sampleRate);
+    s.floorMinimum = std::max (s.detectionThreshold * tuning::floorMinimumShare, tuning::floorMinimumLevel);
+    s.transientAttack = onePoleCoefficient (tuning::transientAttackMs, sampleRate);
+    s.transientRelease = onePoleCoefficient (tuning::transientReleaseMs, sampleRate);
 
-    s.ratioThreshold = (0.88f - s.sensitivityAmount * 0.73f) * (s.detail * 0.55f + 0.8f);
-    s.ratioThreshold = limit (s.ratioThreshold, 0.14f, 0.9f);
+    s.ratioThreshold = ratioThresholdFor (s.sensitivityAmount, s.detail);
 
-    s.onsetWindowSamples = roundSamples (rate * 0.0025f);
+    s.onsetWindowSamples = samplesOf (tuning::onsetWindowSeconds);
     s.onsetWindowSamples = limit (s.onsetWindowSamples, 1, ringLength);
-    s.peakCollectSamples = std::max (1, roundSamples (rate * 0.0025f));
+    s.peakCollectSamples = std::max (1, samplesOf (tuning::peakCollectSeconds));
 
-    s.flamWindowSamples = std::max (1, roundSamples (rate * 0.035f));
-    s.spacingSamples = std::max (1, roundSamples (rate * 0.012f));
-    s.zoneSamples = std::max (1, roundSamples (rate * 0.04f));
-    s.holdLimitSamples = std::max (2 * s.retriggerSamples, roundSamples (rate * 0.08f));
-    s.roundRobinTimeoutSamples = std::max (1, roundSamples (rate * 0.45f));
+    s.flamWindowSamples = std::max (1, samplesOf (tuning::flamWindowSeconds));
+    s.spacingSamples = std::max (1, samplesOf (tuning::minimumSpacingSeconds));
+    s.zoneSamples = std::max (1, samplesOf (tuning::zoneSeconds));
+    s.holdLimitSamples = std::max (2 * s.retriggerSamples, samplesOf (tuning::holdLimitSeconds));
+    s.roundRobinTimeoutSamples = std::max (1, samplesOf (roundRobinTimeoutSeconds));
 
-    s.differenceBase = (2.3f - s.sensitivityAmount * (2.3f - 0.92f))
-                       * (std::max (s.thresholdGain * 0.08f, 0.0003f) * (s.detail + 0.75f));
+    s.differenceBase = differenceBaseFor (s.sensitivityAmount, s.thresholdGain, s.detail);
     return s;
 }
 
@@ -232,9 +205,9 @@ inline float usableInputSample (float x) noexcept
     return std::abs (x) <= maxInputMagnitude ? x : 0.0f;
 }
 
-/** Warm-up after a transport reset: 30 ms of eased thresholds. */
+/** Warm-up after a transport reset: eased thresholds for a while. */
 inline int warmUpSamplesFor (float rate) noexcept
 {
-    return std::max (1, roundSamples (rate * 0.03f));
+    return std::max (1, roundSamples (rate * detectorTuning::warmUpSeconds));
 }
 } // namespace corvane

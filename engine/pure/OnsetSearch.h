@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DetectorTuning.h"
+
 #include <algorithm>
 
 namespace corvane
@@ -30,8 +32,9 @@ int findOnsetSamplesBack (const float* envelopeRing, const float* slopeRing, int
         }
     }
 
-    const float envelopeThreshold = std::max (envelopePeak * 0.12f, 0.0005f);
-    const float slopeThreshold = std::max (slopePeak * 0.25f, 0.00005f);
+    using namespace detectorTuning;
+    const float envelopeThreshold = std::max (envelopePeak * onsetEnvelopeShare, onsetEnvelopeMinimum);
+    const float slopeThreshold = std::max (slopePeak * onsetSlopeShare, onsetSlopeMinimum);
 
     for (int k = steepest; k >= 1; --k)
     {

@@ -409,7 +409,7 @@ TEST_F (MouseTest, GridPressAuditionsTheSampleItsCellStandsForAndLightsIt)
             ed.mouseDown (event (x, y));
             ed.mouseUp (event (x, y));
 
-            EXPECT_EQ (processor.isAuditionPending(), p.played.has_value()) << label;
+            EXPECT_EQ (processor.voices().isAuditionPending(), p.played.has_value()) << label;
 
             for (int i = 0; i < 60; ++i)
                 EXPECT_EQ ((ed.*A::layerGrid).flash[i], p.played.has_value() && i == p.column + 12 * p.row ? 1.0f : 0.0f) << label << " flash " << i;
@@ -514,7 +514,7 @@ TEST_F (MouseTest, WithTheBrowserOpenPressesInsideAreItsOwnAndOutsideOnlyCancel)
 
     EXPECT_EQ (allValues(), before);
     EXPECT_TRUE (log.take().empty());
-    EXPECT_FALSE (h.processor().isAuditionPending());
+    EXPECT_FALSE (h.processor().voices().isAuditionPending());
     EXPECT_FALSE (anyFlash());
     EXPECT_EQ (editor.*A::filterDrag, 0);
     EXPECT_FALSE (editor.*A::velocityDrag);
@@ -535,7 +535,7 @@ TEST_F (MouseTest, PressesOnTheDetectionDisplayAndOnsetPreviewDoNothing)
 
     EXPECT_EQ (allValues(), before);
     EXPECT_TRUE (log.take().empty());
-    EXPECT_FALSE (h.processor().isAuditionPending());
+    EXPECT_FALSE (h.processor().voices().isAuditionPending());
     EXPECT_FALSE (editor.*A::aboutOpen);
 }
 

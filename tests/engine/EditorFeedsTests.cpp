@@ -270,12 +270,12 @@ TEST (EditorFeeds, AuditionWaitsForALoadedSetAndIsStartedOnce)
     ProcessorHarness h;
     h.processor().requestAudition (0, 0);
     runBlock (h, 512);
-    EXPECT_TRUE (h.processor().isAuditionPending());
+    EXPECT_TRUE (h.processor().voices().isAuditionPending());
 
     // Every publish clears the request, so one made before the first load never plays.
     TempFolder folder;
     ASSERT_TRUE (h.processor().loadSampleFiles (writeTaggedSet (folder, { 1 })));
-    EXPECT_FALSE (h.processor().isAuditionPending());
+    EXPECT_FALSE (h.processor().voices().isAuditionPending());
     drain (h.processor());
     runBlock (h, 4 * frameSamples);
 
@@ -322,10 +322,10 @@ TEST (EditorFeeds, PendingAuditionIsDroppedByPrepareTransportBypassAndPublish)
         ProcessorHarness h;
         ASSERT_TRUE (h.processor().loadSampleFiles (files));
         h.processor().requestAudition (0, 1);
-        ASSERT_TRUE (h.processor().isAuditionPending());
+        ASSERT_TRUE (h.processor().voices().isAuditionPending());
 
         c.event (h, files);
-        EXPECT_FALSE (h.processor().isAuditionPending()) << c.name;
+        EXPECT_FALSE (h.processor().voices().isAuditionPending()) << c.name;
         runBlock (h, 2 * frameSamples);
 
         for (const auto& frame : drain (h.processor()))

@@ -266,8 +266,8 @@ TEST (HitToVoice, CycleModePlaysTheLayersSamplesInTurn)
 
     const auto log = run (h, kicks (std::vector<float> (7, 0.6f)));
     EXPECT_EQ (sampleSequence (log), (std::vector<int> { 0, 1, 2, 0, 1, 2, 0 }));
-    EXPECT_EQ (h.processor().getRoundRobinCounter (0), 7);
-    EXPECT_EQ (h.processor().getRoundRobinLast (0), 0);
+    EXPECT_EQ (h.processor().voices().roundRobinCounter (0), 7);
+    EXPECT_EQ (h.processor().voices().roundRobinLast (0), 0);
 }
 
 TEST (HitToVoice, RoundRobinRestartsOnlyOnTheResetsItsModeAllows)
@@ -358,12 +358,12 @@ TEST (HitToVoice, ThresholdTimeoutResetsExactlyAfterPoint45SecondsWithoutAVoice)
 
     const int timeout = 21600; // max (1, round (48000 x 0.45))
     run (h, std::vector<float> ((size_t) (started + timeout - 1 - (length - 1)), 0.0f), 4096);
-    EXPECT_EQ (p.getRoundRobinLast (0), 0);
-    EXPECT_EQ (p.getRoundRobinCounter (0), 1);
+    EXPECT_EQ (p.voices().roundRobinLast (0), 0);
+    EXPECT_EQ (p.voices().roundRobinCounter (0), 1);
 
     run (h, std::vector<float> (1, 0.0f));
-    EXPECT_EQ (p.getRoundRobinLast (0), -1);
-    EXPECT_EQ (p.getRoundRobinCounter (0), 0);
+    EXPECT_EQ (p.voices().roundRobinLast (0), -1);
+    EXPECT_EQ (p.voices().roundRobinCounter (0), 0);
 }
 
 TEST (HitToVoice, RandomModesDrawFromXorshiftAndNoRepeatNeverRepeats)
@@ -395,7 +395,7 @@ TEST (HitToVoice, RandomModesDrawFromXorshiftAndNoRepeatNeverRepeats)
         h.setParameter ("rrMode", c.mode);
 
         const std::uint32_t seed = 0x2545F491u;
-        h.processor().setRandomState (seed);
+        h.processor().voices().setRandomState (seed);
 
         // Expected picks: Random draws every time (but not for one sample); No-Repeat draws
         // for its first pick, alternates two samples without drawing, and skips the last
@@ -427,7 +427,7 @@ TEST (HitToVoice, RandomModesDrawFromXorshiftAndNoRepeatNeverRepeats)
         const auto log = run (h, kicks (std::vector<float> (hits, 0.6f)));
         const auto seq = sampleSequence (log);
         EXPECT_EQ (seq, expected);
-        EXPECT_EQ (h.processor().getRandomState(), state);
+        EXPECT_EQ (h.processor().voices().randomState(), state);
 
         if (c.mode == 2.0f && c.samples > 1)
         {
@@ -459,8 +459,8 @@ TEST (HitToVoice, SeventeenthOverlappingHitCutsTheOldestVoice)
 
     for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
     {
-        EXPECT_TRUE (p.getVoice (v).active);
-        serials.push_back (p.getVoice (v).serial);
+        EXPECT_TRUE (p.voices().voice (v).active);
+        serials.push_back (p.voices().voice (v).serial);
     }
 
     std::sort (serials.begin(), serials.end());

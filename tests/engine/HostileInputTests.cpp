@@ -932,8 +932,8 @@ TEST (HostileInput, AFileListedAgainIsHeldOnceWithItsPlaceInTheSetAndItsSound)
         EXPECT_EQ (audioShared.size(), 2u);
 
         // Hits that walk through the layers and their round robins.
-        a.processor().setRandomState (1);
-        b.processor().setRandomState (1);
+        a.processor().voices().setRandomState (1);
+        b.processor().voices().setRandomState (1);
         std::vector<float> track (48000 * 2, 0.0f);
 
         for (int hit = 0; hit < 16; ++hit)

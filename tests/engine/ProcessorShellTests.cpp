@@ -74,12 +74,12 @@ TEST (ProcessorShell, StartsEmptyWithoutPendingWork)
     EXPECT_EQ (p.readHitHistory (frames, 4), 0);
     EXPECT_EQ (p.getLayerInfo().numLayers, 0);
     EXPECT_EQ (p.getSampleStatusText(), "No sample loaded");
-    EXPECT_FALSE (p.isAuditionPending());
+    EXPECT_FALSE (p.voices().isAuditionPending());
 
     for (int l = 0; l < NewProjectAudioProcessor::maxLayers; ++l)
-        ASSERT_EQ (p.getRoundRobinLast (l), 0);
+        ASSERT_EQ (p.voices().roundRobinLast (l), 0);
 
-    EXPECT_EQ (p.getRandomState(), 0x9E3779B9u);
+    EXPECT_EQ (p.voices().randomState(), 0x9E3779B9u);
 }
 
 TEST (ProcessorShell, WithoutTheEditorLibraryThereIsNoWindow)

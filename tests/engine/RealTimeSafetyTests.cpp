@@ -31,7 +31,7 @@ int activeVoices (const NewProjectAudioProcessor& p)
     int n = 0;
 
     for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
-        n += p.getVoice (v).active ? 1 : 0;
+        n += p.voices().voice (v).active ? 1 : 0;
 
     return n;
 }
@@ -115,7 +115,7 @@ TEST (RealTimeSafety, SteadyStateBlocksNeverAllocateAndOnlyAFilterRedesignDoes)
         steadyAllocations += guardedBlock (h, input, b * blockSize, buffer);
         ++steadyBlocks;
         mostVoices = std::max (mostVoices, activeVoices (p));
-        EXPECT_FALSE (p.isAuditionPending());
+        EXPECT_FALSE (p.voices().isAuditionPending());
     }
 
     EXPECT_EQ (steadyAllocations, 0u) << "over " << steadyBlocks << " blocks";

@@ -121,7 +121,7 @@ TEST_P (ReferenceRendering, OutputMatchesStoredReferenceBitForBit)
     ASSERT_TRUE (h.processor().loadSampleFiles (writeSampleSet (folder)));
 
     // Deterministic round robin: the prepare seeds from the clock.
-    h.processor().setRandomState (0x12345678u);
+    h.processor().voices().setRandomState (0x12345678u);
     h.playHead().playing = true;
     h.playHead().timeInSamples = 0;
 

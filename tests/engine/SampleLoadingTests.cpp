@@ -294,7 +294,7 @@ TEST_F (SampleLoading, ALoadWithNoUsableFileChangesNothing)
     EXPECT_TRUE (preview().empty());
     EXPECT_EQ (processor.getLayerSet(), nullptr);
     EXPECT_EQ (processor.getLastDirectory(), juce::File());
-    EXPECT_EQ (processor.getRoundRobinLast (0), 0); // no round-robin reset either
+    EXPECT_EQ (processor.voices().roundRobinLast (0), 0); // no round-robin reset either
 
     ASSERT_TRUE (processor.loadSampleFiles ({ writeConstant ("a.wav", 0.2f), writeConstant ("b.wav", 0.4f) }));
     const auto setBefore = processor.getLayerSet();
@@ -309,7 +309,7 @@ TEST_F (SampleLoading, ALoadWithNoUsableFileChangesNothing)
     EXPECT_EQ (processor.getSampleStatusText(), "2 layers loaded");
     EXPECT_EQ (processor.getLayerInfo().numLayers, 2);
     EXPECT_EQ (preview(), previewBefore);
-    EXPECT_TRUE (processor.isAuditionPending());
+    EXPECT_TRUE (processor.voices().isAuditionPending());
     EXPECT_EQ (processor.getLastDirectory(), folder.file ("elsewhere"));
 }
 
@@ -437,7 +437,7 @@ TEST_F (SampleLoading, PublicationResetsRoundRobinAndDropsAPendingAudition)
     auto& p = harness.processor();
     const auto file = writeFile ("hit.wav", corvane::test::drumSampleBuffer (1, 2000, 0.8f, 48000.0), 48000.0);
     ASSERT_TRUE (p.loadSampleFile (file));
-    EXPECT_EQ (p.getRoundRobinLast (0), -1);
+    EXPECT_EQ (p.voices().roundRobinLast (0), -1);
 
     corvane::test::Signal input (1, std::vector<float> (48000, 0.0f));
 
@@ -445,13 +445,13 @@ TEST_F (SampleLoading, PublicationResetsRoundRobinAndDropsAPendingAudition)
         corvane::test::addNoiseBurst (input[0], start, 0.8f, 0.01f, 48000.0);
 
     harness.process (input);
-    ASSERT_GT (p.getRoundRobinCounter (0), 0) << "the bursts should have triggered";
+    ASSERT_GT (p.voices().roundRobinCounter (0), 0) << "the bursts should have triggered";
 
     p.requestAudition (0, 0);
-    ASSERT_TRUE (p.isAuditionPending());
+    ASSERT_TRUE (p.voices().isAuditionPending());
 
     ASSERT_TRUE (p.loadSampleFile (file));
-    EXPECT_EQ (p.getRoundRobinCounter (0), 0);
-    EXPECT_EQ (p.getRoundRobinLast (0), -1);
-    EXPECT_FALSE (p.isAuditionPending());
+    EXPECT_EQ (p.voices().roundRobinCounter (0), 0);
+    EXPECT_EQ (p.voices().roundRobinLast (0), -1);
+    EXPECT_FALSE (p.voices().isAuditionPending());
 }

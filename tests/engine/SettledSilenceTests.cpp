@@ -44,8 +44,8 @@ public:
         shortcut (rate, inputs, 700), full (rate, inputs, 700)
     {
         full.processor().setSettledSilenceShortcut (false);
-        shortcut.processor().setRandomState (0x1234567u);
-        full.processor().setRandomState (0x1234567u);
+        shortcut.processor().voices().setRandomState (0x1234567u);
+        full.processor().voices().setRandomState (0x1234567u);
     }
 
     void set (const juce::String& id, float value)
@@ -141,22 +141,22 @@ private:
         }
 
         EXPECT_TRUE (p.hasSameSignalStateAs (q)) << "block " << blocks;
-        EXPECT_EQ (p.getSamplesSinceHit(), q.getSamplesSinceHit()) << "block " << blocks;
-        EXPECT_EQ (p.getSamplesSinceTrigger(), q.getSamplesSinceTrigger()) << "block " << blocks;
-        EXPECT_EQ (p.hasPendingHit(), q.hasPendingHit()) << "block " << blocks;
-        EXPECT_EQ (p.isAuditionPending(), q.isAuditionPending()) << "block " << blocks;
-        EXPECT_EQ (p.getRandomState(), q.getRandomState()) << "block " << blocks;
+        EXPECT_EQ (p.detector().samplesSinceHit(), q.detector().samplesSinceHit()) << "block " << blocks;
+        EXPECT_EQ (p.voices().samplesSinceVoiceStart(), q.voices().samplesSinceVoiceStart()) << "block " << blocks;
+        EXPECT_EQ (p.detector().hasPendingHit(), q.detector().hasPendingHit()) << "block " << blocks;
+        EXPECT_EQ (p.voices().isAuditionPending(), q.voices().isAuditionPending()) << "block " << blocks;
+        EXPECT_EQ (p.voices().randomState(), q.voices().randomState()) << "block " << blocks;
 
         for (int l = 0; l < 4; ++l)
         {
-            EXPECT_EQ (p.getRoundRobinLast (l), q.getRoundRobinLast (l)) << "block " << blocks;
-            EXPECT_EQ (p.getRoundRobinCounter (l), q.getRoundRobinCounter (l)) << "block " << blocks;
+            EXPECT_EQ (p.voices().roundRobinLast (l), q.voices().roundRobinLast (l)) << "block " << blocks;
+            EXPECT_EQ (p.voices().roundRobinCounter (l), q.voices().roundRobinCounter (l)) << "block " << blocks;
         }
 
         for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
         {
-            const auto& x = p.getVoice (v);
-            const auto& y = q.getVoice (v);
+            const auto& x = p.voices().voice (v);
+            const auto& y = q.voices().voice (v);
             EXPECT_TRUE (x.active == y.active && x.position == y.position && x.layer == y.layer
                          && x.sample == y.sample && bits (x.gain) == bits (y.gain) && x.delay == y.delay)
                 << "block " << blocks << " voice " << v;

@@ -74,7 +74,7 @@ TEST (TransientDetector, HitsWithoutASampleSetAreReportedButNeverPending)
 
     EXPECT_EQ (log.hits.size(), 4u);
     EXPECT_TRUE (log.voices.empty());
-    EXPECT_FALSE (h.processor().hasPendingHit());
+    EXPECT_FALSE (h.processor().detector().hasPendingHit());
 
     const auto frames = drainHistory (h.processor());
     EXPECT_EQ (countFrames (frames, &HitHistoryFrame::hit), 4);
@@ -221,10 +221,10 @@ TEST (TransientDetector, HoldWindowForgetsTheLastHitAfterTheHoldLimit)
         auto& p = h.processor();
         const int untilLimit = log.hits[0] + c.holdLimit - (length - 1);
         run (h, std::vector<float> ((size_t) untilLimit, 0.0f), 4096);
-        EXPECT_EQ (p.getSamplesSinceHit(), c.holdLimit) << c.retriggerMs;
+        EXPECT_EQ (p.detector().samplesSinceHit(), c.holdLimit) << c.retriggerMs;
 
         run (h, std::vector<float> (1, 0.0f));
-        EXPECT_EQ (p.getSamplesSinceHit(), -1) << c.retriggerMs;
+        EXPECT_EQ (p.detector().samplesSinceHit(), -1) << c.retriggerMs;
     }
 }
 
@@ -321,8 +321,8 @@ TEST (TransientDetector, BypassedBlockDropsAPendingHitSoItNeverFires)
         for (int i = 0; i < (int) input.size(); ++i)
         {
             // One bypassed sample right after the hit became pending; its output is the raw input.
-            const bool bypass = bypassWhilePending && p.hasPendingHit() && ! wasPending;
-            wasPending = wasPending || p.hasPendingHit();
+            const bool bypass = bypassWhilePending && p.detector().hasPendingHit() && ! wasPending;
+            wasPending = wasPending || p.detector().hasPendingHit();
             h.setParameter ("bypass", bypass ? 1.0f : 0.0f);
             buffer.clear();
             buffer.setSample (0, 0, input[(size_t) i]);
@@ -331,7 +331,7 @@ TEST (TransientDetector, BypassedBlockDropsAPendingHitSoItNeverFires)
         }
 
         ASSERT_TRUE (wasPending);
-        EXPECT_FALSE (p.hasPendingHit());
+        EXPECT_FALSE (p.detector().hasPendingHit());
         EXPECT_EQ (nonZeroSamples (output).size(), bypassWhilePending ? 0u : 1u);
     }
 }

@@ -148,7 +148,7 @@ inline std::uint64_t newestSerial (const NewProjectAudioProcessor& p)
     std::uint64_t newest = 0;
 
     for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
-        newest = std::max (newest, p.getVoice (v).serial);
+        newest = std::max (newest, p.voices().voice (v).serial);
 
     return newest;
 }
@@ -183,7 +183,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
             std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, log.output[(size_t) c].begin() + start);
 
         const int last = sampleOffset + start + n - 1;
-        const int since = p.getSamplesSinceHit();
+        const int since = p.detector().samplesSinceHit();
 
         if (since >= 0 && since < n)
             log.hits.push_back (last - since);
@@ -192,7 +192,7 @@ inline RunLog run (ProcessorHarness& h, const Signal& input, int block = 64, int
 
         for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
         {
-            const auto& voice = p.getVoice (v);
+            const auto& voice = p.voices().voice (v);
 
             if (voice.active && voice.serial > lastSerial)
                 fresh.push_back ({ voice.serial, v, voice.layer, voice.sample, voice.gain,

@@ -60,7 +60,7 @@ TEST (VoiceRendering, MonoSamplePlaysBothSidesAndStereoSampleSplitsItsChannels)
             ASSERT_EQ (log.output[1][(size_t) i], playing ? c.right * v.gain : 0.0f) << "sample " << i;
         }
 
-        EXPECT_FALSE (h.processor().getVoice (v.slot).active);
+        EXPECT_FALSE (h.processor().voices().voice (v.slot).active);
     }
 }
 
@@ -117,7 +117,7 @@ TEST (VoiceRendering, APublishedSetStopsThePlayingVoicesAtTheNextBlock)
     const auto after = run (h, std::vector<float> ((size_t) ms (20), 0.0f));
 
     for (int v = 0; v < NewProjectAudioProcessor::numVoices; ++v)
-        EXPECT_FALSE (h.processor().getVoice (v).active);
+        EXPECT_FALSE (h.processor().voices().voice (v).active);
 
     for (float x : after.output[0])
         ASSERT_EQ (x, 0.0f);
@@ -206,7 +206,7 @@ TEST (VoiceRendering, OutputIsTheSameWhateverTheHostsBlockSize)
         h.setParameter ("rrMode", 1.0f);
         h.setParameter ("phaseInvert", 1.0f);
         h.setParameter ("mix", 0.7f);
-        h.processor().setRandomState (0x2468ace1u);
+        h.processor().voices().setRandomState (0x2468ace1u);
         const auto out = h.process (stereo);
         voicesStarted = (int) (newestSerial (h.processor()) - 1);
         return out;
@@ -248,10 +248,10 @@ TEST (VoiceRendering, AVoiceHoldsItsSlotUntilTheSampleAfterItsLastFrame)
     }
 
     const auto& p = h.processor();
-    EXPECT_EQ (p.getVoice (0).serial, newestSerial (p));
-    EXPECT_EQ (p.getVoice (0).position, block);
-    EXPECT_FALSE (p.getVoice (1).active);
+    EXPECT_EQ (p.voices().voice (0).serial, newestSerial (p));
+    EXPECT_EQ (p.voices().voice (0).position, block);
+    EXPECT_FALSE (p.voices().voice (1).active);
 
     for (int v = 2; v < NewProjectAudioProcessor::numVoices; ++v)
-        EXPECT_TRUE (p.getVoice (v).active) << "slot " << v;
+        EXPECT_TRUE (p.voices().voice (v).active) << "slot " << v;
 }
