@@ -197,7 +197,7 @@ corvane::RawParameters NewProjectAudioProcessor::readParameters() const noexcept
     corvane::RawParameters p;
     std::array<float, corvane::parameterCount> loaded;
     loadAll (params.raw, loaded, std::make_index_sequence<corvane::parameterCount>());
-    corvane::copyNumbers (p.values.data(), loaded.data(), (int) loaded.size());
+    corvane::copyNumbers<corvane::parameterCount> (p.values.data(), loaded.data());
     return p;
 }
 

@@ -31,24 +31,6 @@ CORVANE_AVX2_FORM bool withinMagnitudeAvx2 (const float* x, int count, float lim
 
 bool withinMagnitudeBaseline (const float* x, int count, float limit) noexcept { return withinMagnitudeBody (x, count, limit); }
 
-/** Four values at a time: the NaN lanes take into's own value. */
-[[gnu::always_inline]] inline void copyNumbersBody (float* into, const float* from, int count) noexcept
-{
-    int i = 0;
-
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (from + i);
-        const __m128 nan = _mm_cmpunord_ps (v, v);
-        _mm_storeu_ps (into + i, _mm_or_ps (_mm_and_ps (nan, _mm_loadu_ps (into + i)), _mm_andnot_ps (nan, v)));
-    }
-
-    copyNumbersPlain (into + i, from + i, count - i);
-}
-
-CORVANE_AVX2_FORM void copyNumbersAvx2 (float* into, const float* from, int count) noexcept { copyNumbersBody (into, from, count); }
-
-void copyNumbersBaseline (float* into, const float* from, int count) noexcept { copyNumbersBody (into, from, count); }
 } // namespace
 
 bool allWithinMagnitude (const float* x, int count, float limit, Isa isa) noexcept
@@ -63,14 +45,6 @@ bool allWithinMagnitudePlain (const float* x, int count, float limit) noexcept
             return false;
 
     return true;
-}
-
-void copyNumbers (float* into, const float* from, int count, Isa isa) noexcept
-{
-    if (isa == Isa::avx2)
-        copyNumbersAvx2 (into, from, count);
-    else
-        copyNumbersBaseline (into, from, count);
 }
 
 void copyNumbersPlain (float* into, const float* from, int count) noexcept

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace kernelcases;
@@ -70,25 +71,39 @@ TEST (SampleValues, EveryFormOfTheMagnitudeCheckAnswersAsThePlainForm)
                     }
 }
 
-TEST (SampleValues, EveryFormCopiesTheNumbersAndKeepsTheValueUnderANaN)
+namespace
 {
-    for (const auto isa : formsHere())
-        for (const int n : counts())
-            for (const int offset : offsets)
-            {
-                PlacedFloats from (n, offset), into (n, offset), expected (n, offset);
-                fillAwkward (from.data(), n, (std::uint32_t) (n * 7 + offset));
-                fillAwkward (into.data(), n, (std::uint32_t) (n * 5 + offset + 1));
+// The inline copy at one count: every alignment, NaNs of both signs every third value.
+template <int n>
+void checkCopyNumbers()
+{
+    for (const int offset : offsets)
+    {
+        PlacedFloats from (n, offset), into (n, offset), expected (n, offset);
+        fillAwkward (from.data(), n, (std::uint32_t) (n * 7 + offset));
+        fillAwkward (into.data(), n, (std::uint32_t) (n * 5 + offset + 1));
 
-                for (int i = 0; i < n; i += 3)
-                    from[i] = i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < n; i += 3)
+            from[i] = i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::quiet_NaN();
 
-                for (int i = 0; i < n; ++i)
-                    expected[i] = into[i];
+        for (int i = 0; i < n; ++i)
+            expected[i] = into[i];
 
-                corvane::copyNumbers (into.data(), from.data(), n, isa);
-                corvane::copyNumbersPlain (expected.data(), from.data(), n);
-                EXPECT_TRUE (sameValues (into.data(), expected.data(), n)) << nameOf (isa) << " n " << n << " offset " << offset;
-                EXPECT_TRUE (into.guardsIntact()) << nameOf (isa) << " n " << n << " offset " << offset;
-            }
+        corvane::copyNumbers<n> (into.data(), from.data());
+        corvane::copyNumbersPlain (expected.data(), from.data(), n);
+        EXPECT_TRUE (sameValues (into.data(), expected.data(), n)) << "n " << n << " offset " << offset;
+        EXPECT_TRUE (into.guardsIntact()) << "n " << n << " offset " << offset;
+    }
+}
+
+template <int... n>
+void checkCopyNumbersAt (std::integer_sequence<int, n...>)
+{
+    (checkCopyNumbers<n>(), ...);
+}
+} // namespace
+
+TEST (SampleValues, CopyNumbersCopiesTheNumbersAndKeepsTheValueUnderANaN)
+{
+    checkCopyNumbersAt (std::make_integer_sequence<int, 21>());
 }
