@@ -7,8 +7,8 @@
 // one-sample-at-a-time form.
 
 #include "Biquad.h"
-#include "Isa.h"
 #include "DetectorTuning.h"
+#include "Isa.h"
 
 namespace corvane
 {
