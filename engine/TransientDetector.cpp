@@ -1,9 +1,255 @@
 #include "TransientDetector.h"
 
+#include "CpuFeatures.h"
 #include "OnsetSearch.h"
+
+#include <climits>
+#include <cstring>
+#include <immintrin.h>
 
 namespace corvane
 {
+//==============================================================================
+// Quiet samples: most samples cannot be hits, and the trigger test can prove it for a group of
+// them from the smallest and largest fast envelope in it, then move its state over the whole
+// group in one step. The hold-off, spacing and zone tests pass from some sample of the group on
+// and stay passed; the level test needs the fast envelope at hitFloor or above; while the
+// detector is not armed, the re-arm count needs each sample's low-level test, which the bounds
+// decide for the whole group when every envelope lies on one side of them.
+namespace
+{
+constexpr std::int32_t infinityBits = 0x7f800000;
+
+float floatOfBits (std::int32_t bits) noexcept
+{
+    float f;
+    std::memcpy (&f, &bits, sizeof f);
+    return f;
+}
+
+[[gnu::always_inline]] inline detail::BitRange fastBitRange (const DetectorEnvelopes* e, int n) noexcept
+{
+    detail::BitRange r { INT_MAX, INT_MIN };
+
+    for (int k = 0; k < n; ++k)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, &e[k].fast, sizeof bits);
+        r.lowest = std::min (r.lowest, bits);
+        r.highest = std::max (r.highest, bits);
+    }
+
+    return r;
+}
+
+// Two samples' envelopes per register, their fast envelopes in lanes 1 and 5.
+__attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx2 (const DetectorEnvelopes* e) noexcept
+{
+    static_assert (TransientDetector::quietGroupSamples == 16 && sizeof (DetectorEnvelopes) == 16);
+    const auto* p = reinterpret_cast<const __m256i*> (e);
+    __m256i v[8];
+
+    for (int k = 0; k < 8; ++k)
+        v[k] = _mm256_loadu_si256 (p + k);
+
+    const __m256i lo = _mm256_min_epi32 (_mm256_min_epi32 (_mm256_min_epi32 (v[0], v[1]), _mm256_min_epi32 (v[2], v[3])),
+                                         _mm256_min_epi32 (_mm256_min_epi32 (v[4], v[5]), _mm256_min_epi32 (v[6], v[7])));
+    const __m256i hi = _mm256_max_epi32 (_mm256_max_epi32 (_mm256_max_epi32 (v[0], v[1]), _mm256_max_epi32 (v[2], v[3])),
+                                         _mm256_max_epi32 (_mm256_max_epi32 (v[4], v[5]), _mm256_max_epi32 (v[6], v[7])));
+    const __m128i lo4 = _mm_min_epi32 (_mm256_castsi256_si128 (lo), _mm256_extracti128_si256 (lo, 1));
+    const __m128i hi4 = _mm_max_epi32 (_mm256_castsi256_si128 (hi), _mm256_extracti128_si256 (hi, 1));
+    return { _mm_extract_epi32 (lo4, 1), _mm_extract_epi32 (hi4, 1) };
+}
+
+/** One group of n samples whose fast envelopes lie in [lowest, highest], none NaN or with its
+    sign bit set: true, with d as n calls of step () would leave it, where none of them can be a
+    hit; false, with d untouched, where one might. */
+[[gnu::always_inline]] inline bool advanceQuietGroup (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                                      TransientDetector::State& d, float lowest, float highest, int n) noexcept
+{
+    const int since = d.samplesSinceHit;
+    const int hold = d.holdOffCounter;
+    const bool inWindow = since >= 0;
+    // The group's sample (from 0) in which the hold window ends.
+    const int windowEnd = inWindow ? std::max (s.holdLimitSamples - since, 0) : n;
+
+    // The sample from which the hold-off, spacing and zone tests pass; they stay passed.
+    int open = hold > 0 ? hold - 1 : 0;
+
+    if (inWindow)
+    {
+        int sinceOpen = s.spacingSamples - since - 1;
+
+        if (terms.zoneCloses)
+            sinceOpen = std::max (sinceOpen, s.zoneSamples - since - 1);
+
+        open = std::max (open, std::min (std::max (sinceOpen, 0), windowEnd));
+    }
+
+    const bool mayHitOnceArmed = open < n && ! (highest < terms.hitFloor);
+    bool armed = d.armed;
+    int count = d.belowThresholdCount;
+
+    if (armed)
+    {
+        if (mayHitOnceArmed)
+            return false;
+    }
+    else
+    {
+        // The sample in which the hold window re-arms the detector, n if none in the group does.
+        int windowRearms = n;
+
+        if (inWindow)
+        {
+            const int at = std::max (s.retriggerSamples - since - 1, 0);
+
+            if (at < windowEnd)
+                windowRearms = std::min (at, n);
+        }
+
+        if (highest < terms.surelyBelow)
+        {
+            // Every sample low: the count goes up until it or the window re-arms. No hit, as
+            // surelyBelow <= hitFloor.
+            const int at = std::min (std::max (s.rearmCount - count - 1, 0), windowRearms);
+            armed = at < n;
+            count += armed ? at + 1 : n;
+        }
+        else if (lowest >= terms.surelyNotBelow)
+        {
+            // No sample low: the count stays 0; only the window re-arms.
+            count = 0;
+            armed = windowRearms < n;
+
+            if (armed && mayHitOnceArmed)
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+
+    if (inWindow)
+    {
+        if (n <= windowEnd)
+        {
+            d.samplesSinceHit = since + n;
+            // std::min (fast, minSinceHit) sample by sample gives the same bits: no envelope
+            // is -0 or NaN, so equal ones have equal bits.
+            d.minSinceHit = std::min (lowest, d.minSinceHit);
+        }
+        else
+        {
+            d.samplesSinceHit = -1;
+            d.minSinceHit = 0.0f;
+        }
+    }
+
+    if (hold > 0)
+        d.holdOffCounter = std::max (hold - n, 0);
+
+    d.armed = armed;
+    d.belowThresholdCount = count;
+    return true;
+}
+
+// Built twice; the AVX2 build is flattened, so the group's range is inlined there too.
+template <bool avx2>
+inline int skipQuietBody (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                                 TransientDetector::State& d, const DetectorEnvelopes* e, int n) noexcept
+{
+    constexpr int group = TransientDetector::quietGroupSamples;
+    int done = 0;
+
+    while (done < n)
+    {
+        const int length = std::min (group, n - done);
+        detail::BitRange r;
+
+        if constexpr (avx2)
+            r = length == group ? fastBitRangeOfGroupAvx2 (e + done) : fastBitRange (e + done, length);
+        else
+            r = fastBitRange (e + done, length);
+
+        // A NaN or a sign bit among them (never from the followers): the exact test.
+        if (! (r.lowest >= 0 && r.highest <= infinityBits))
+            break;
+
+        if (! advanceQuietGroup (s, terms, d, floatOfBits (r.lowest), floatOfBits (r.highest), length))
+            break;
+
+        done += length;
+    }
+
+    return done;
+}
+
+__attribute__ ((target ("avx2"), flatten)) int skipQuietAvx2 (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                                     TransientDetector::State& d, const DetectorEnvelopes* e, int n) noexcept
+{
+    return skipQuietBody<true> (s, terms, d, e, n);
+}
+
+int skipQuietBaseline (const BlockSettings& s, const TransientDetector::TriggerTerms& terms, TransientDetector::State& d,
+                       const DetectorEnvelopes* e, int n) noexcept
+{
+    return skipQuietBody<false> (s, terms, d, e, n);
+}
+} // namespace
+
+namespace detail
+{
+BitRange fastEnvelopeBitRangeScalar (const DetectorEnvelopes* e, int n) noexcept { return fastBitRange (e, n); }
+
+__attribute__ ((target ("avx2"))) BitRange fastEnvelopeBitRangeAvx2 (const DetectorEnvelopes* e, int n) noexcept
+{
+    return n == TransientDetector::quietGroupSamples ? fastBitRangeOfGroupAvx2 (e) : fastBitRange (e, n);
+}
+
+float largestAboveScalar (float peak, const float* values, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        if (values[k] > peak)
+            peak = values[k];
+
+    return peak;
+}
+} // namespace detail
+
+int TransientDetector::skipQuietSamples (const BlockSettings& s, const TriggerTerms& terms, State& d,
+                                         const DetectorEnvelopes* e, int n) noexcept
+{
+    if (! terms.quietBoundsHold || d.warmUpCounter > 0 || n <= 0)
+        return 0;
+
+    return cpu::hasAvx2 ? skipQuietAvx2 (s, terms, d, e, n) : skipQuietBaseline (s, terms, d, e, n);
+}
+
+// _mm_max_ps (v, m) is v where v > m, as the one-at-a-time form; each lane ends with the largest
+// of its values above peak, or peak.
+float largestAbove (float peak, const float* values, int n) noexcept
+{
+    if (peak < 0.0f)
+        return detail::largestAboveScalar (peak, values, n);
+
+    __m128 lanes = _mm_set1_ps (peak);
+    int k = 0;
+
+    for (; k + 4 <= n; k += 4)
+        lanes = _mm_max_ps (_mm_loadu_ps (values + k), lanes);
+
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+
+    for (const float v : lane)
+        if (v > peak)
+            peak = v;
+
+    return detail::largestAboveScalar (peak, values + k, n - k);
+}
+
 // Onset localisation for a detected hit: find the steepest recent rise of the transient
 // envelope, walk back to where it started, and measure the peak around that onset in the
 // look-ahead ring. The hit then waits as pending until its onset leaves the ring.

@@ -8,9 +8,35 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace corvane
 {
+/** The peak that `if (v > peak) peak = v` leaves after n values in order, worked four at a time.
+    The same bits whenever peak is not below zero (or is NaN): then only values above it count,
+    all of them positive, so which of two equal ones is taken cannot show. A negative peak takes
+    the one-at-a-time form. */
+float largestAbove (float peak, const float* values, int n) noexcept;
+
+namespace detail
+{
+float largestAboveScalar (float peak, const float* values, int n) noexcept;
+
+/** The smallest and largest bit pattern, as signed integers, of the fast envelopes of e[0, n).
+    Where every fast envelope has its sign bit clear and is not NaN, these are the bits of its
+    smallest and largest value, since such floats order like their patterns. The AVX2 form
+    (built for processors that have it) takes n == TransientDetector::quietGroupSamples only. */
+struct BitRange
+{
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+};
+
+BitRange fastEnvelopeBitRangeScalar (const DetectorEnvelopes* e, int n) noexcept;
+BitRange fastEnvelopeBitRangeAvx2 (const DetectorEnvelopes* e, int n) noexcept;
+} // namespace detail
+
 /** The transient detector: its state, the per-sample trigger test, onset localisation and the
     hit waiting to play. Its tuning is named in DetectorTuning.h.
 
@@ -92,6 +118,17 @@ public:
 
             return delay <= 0 || peakWindow <= 0;
         }
+
+        /** How many samples from now advance () takes without the hit falling due. */
+        int samplesBeforeDue() const noexcept { return std::max (std::min (delay, peakWindow) - 1, 0); }
+
+        /** advance () over n levels, n at most samplesBeforeDue (). */
+        void advanceQuiet (const float* levels, int n) noexcept
+        {
+            peak = largestAbove (peak, levels, n);
+            delay = delay > n ? delay - n : std::min (delay, 0);
+            peakWindow = peakWindow > n ? peakWindow - n : std::min (peakWindow, 0);
+        }
     };
 
     /** Trigger-test terms that depend on the settings only, worked out once per pass. */
@@ -100,6 +137,14 @@ public:
         float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
         float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
         bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
+
+        // Bounds on the fast envelope that hold whatever the noise floor (outside the warm-up),
+        // for skipQuietSamples. The threshold lies between the detection threshold t and
+        // max (t, lowThreshold, highThreshold), and rounding keeps a product's order, so:
+        bool quietBoundsHold = false; // the settings are finite and the bounds below are sound
+        float hitFloor = 0.0f;        // t * riseFactor: no hit while the fast envelope is below it
+        float surelyBelow = 0.0f;     // t * rearmThresholdShare: below it the level counts as low
+        float surelyNotBelow = 0.0f;  // the largest threshold * rearmThresholdShare: at or above it, not low
     };
 
     /** The block frame's look-ahead ring of the filtered input, where a hit's peak is measured. */
@@ -124,6 +169,15 @@ public:
         the hit before (-1 without one). */
     static bool step (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes&, bool filling,
                       int& sinceBefore) noexcept;
+
+    /** Samples the trigger test proves quiet in groups of quietGroupSamples: advances d over
+        the first k <= n envelopes of e in which step () could find no hit, exactly as step ()
+        would have left it (the look-ahead ring full, not warming up), and returns k. The block
+        frame runs step () from sample k on; k is 0 when the first group may hold a hit. */
+    static int skipQuietSamples (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e,
+                                 int n) noexcept;
+
+    static constexpr int quietGroupSamples = 16;
 
     /** Where the hit just detected starts and how loud it is, as the hit that waits to play.
         The transient rings and the look-ahead ring hold the newest sample at ring.writeIndex. */
@@ -184,6 +238,15 @@ inline TransientDetector::TriggerTerms TransientDetector::triggerTermsFor (const
     terms.lowThreshold = floorThresholdLow * s.detectionThreshold;
     terms.highThreshold = floorThresholdHigh * s.detectionThreshold;
     terms.zoneCloses = ! (s.retriggerMs <= zoneRetriggerMs) || ! (s.sensitivityAmount >= zoneSensitivityAmount);
+
+    const float t = s.detectionThreshold;
+    const float highest = std::max ({ t, terms.lowThreshold, terms.highThreshold });
+    terms.hitFloor = t * s.riseFactor;
+    terms.surelyBelow = t * rearmThresholdShare;
+    terms.surelyNotBelow = highest * rearmThresholdShare;
+    // A quiet group below the low bound must also be one without a hit.
+    terms.quietBoundsHold = std::isfinite (t) && std::isfinite (terms.lowThreshold) && std::isfinite (terms.highThreshold)
+                            && s.riseFactor > 0.0f && std::isfinite (terms.hitFloor) && terms.surelyBelow <= terms.hitFloor;
     return terms;
 }
 
