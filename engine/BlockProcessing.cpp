@@ -577,8 +577,8 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             i += quiet;
         }
 
-        // The exact test: the due sample alone, or a group that may hold a hit.
-        const int exactEnd = std::min (to, i + (quiet == limit ? 1 : TransientDetector::quietGroupSamples));
+        // The exact test on the sample that may be a hit or in which the waiting one falls due.
+        const int exactEnd = std::min (to, i + 1);
 
         for (; i < exactEnd; ++i)
             sampleStep (i, false);

@@ -65,7 +65,8 @@ __attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx
     sign bit set: true, with d as n calls of step () would leave it, where none of them can be a
     hit; false, with d untouched, where one might. */
 [[gnu::always_inline]] inline bool advanceQuietGroup (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
-                                                      TransientDetector::State& d, float lowest, float highest, int n) noexcept
+                                                      TransientDetector::State& d, const DetectorEnvelopes* e,
+                                                      float lowest, float highest, int n) noexcept
 {
     const int since = d.samplesSinceHit;
     const int hold = d.holdOffCounter;
@@ -127,7 +128,27 @@ __attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx
         }
         else
         {
-            return false;
+            // Some samples may be low: step ()'s own low-level test on each, until one re-arms.
+            // The count's re-arm leaves the group open to a hit as the other bounds say.
+            int at = 0;
+
+            for (; at < n; ++at)
+            {
+                const float threshold = TransientDetector::thresholdFor (s, terms, e[at].floor, false);
+
+                if (threshold * detectorTuning::rearmThresholdShare > e[at].fast)
+                    ++count;
+                else
+                    count = 0;
+
+                if (count >= s.rearmCount || at >= windowRearms)
+                    break;
+            }
+
+            armed = at < n;
+
+            if (armed && mayHitOnceArmed)
+                return false;
         }
     }
 
@@ -155,32 +176,155 @@ __attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx
     return true;
 }
 
-// Built twice; the AVX2 build is flattened, so the group's range is inlined there too.
-template <bool avx2>
-inline int skipQuietBody (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
-                                                 TransientDetector::State& d, const DetectorEnvelopes* e, int n) noexcept
+/** Whether step () could find a hit in the sample with fast envelope `fast` from state d: the
+    hold-off, spacing and zone tests as the sample leaves them, and the level test against the
+    lowest threshold. Where it says no, step () cannot return true. */
+[[gnu::always_inline]] inline bool mayHit (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                           const TransientDetector::State& d, float fast) noexcept
+{
+    if (! (fast >= terms.hitFloor) || d.holdOffCounter > 1)
+        return false;
+
+    int since = d.samplesSinceHit;
+
+    if (since >= 0 && ++since > s.holdLimitSamples)
+        since = -1;
+
+    const bool spacingPasses = since < 0 || since >= s.spacingSamples;
+    const bool inZone = since >= 0 && since < s.zoneSamples;
+    return spacingPasses && ! (terms.zoneCloses && inZone);
+}
+
+/** The armed detector over whole groups from `done`: only the hold window and the hold-off move,
+    in closed form, and a hit needs the level test once the hold-off, spacing and zone tests
+    pass. Returns where it stopped: n, or a group that may hold a hit. */
+template <typename RangeAt, typename Usable>
+[[gnu::always_inline]] inline int skipArmedGroups (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                                   TransientDetector::State& d, int done, int n, RangeAt&& rangeAt,
+                                                   Usable&& usable) noexcept
 {
     constexpr int group = TransientDetector::quietGroupSamples;
+    const int since = d.samplesSinceHit;
+    const int hold = d.holdOffCounter;
+    const bool inWindow = since >= 0;
+    const int windowEnd = inWindow ? std::max (s.holdLimitSamples - since, 0) : n;
+    int open = hold > 0 ? hold - 1 : 0;
+
+    if (inWindow)
+    {
+        int sinceOpen = s.spacingSamples - since - 1;
+
+        if (terms.zoneCloses)
+            sinceOpen = std::max (sinceOpen, s.zoneSamples - since - 1);
+
+        open = std::max (open, std::min (std::max (sinceOpen, 0), windowEnd));
+    }
+
+    // From sample `open` on (counted from `done`) the tests pass.
+    open = std::min (open, n - done) + done;
+    // highest < hitFloor, as bits (hitFloor is finite; every envelope here is +0 or above).
+    std::int32_t hitFloorBits = 0;
+
+    if (terms.hitFloor > 0.0f)
+        std::memcpy (&hitFloorBits, &terms.hitFloor, sizeof hitFloorBits);
+
+    const int start = done;
+    std::int32_t lowest = INT_MAX;
+
+    while (done < n)
+    {
+        const auto r = rangeAt (done);
+        const int length = std::min (group, n - done);
+
+        if (! usable (r) || (done + length > open && r.highest >= hitFloorBits))
+            break;
+
+        lowest = std::min (lowest, r.lowest);
+        done += length;
+    }
+
+    const int advanced = done - start;
+
+    if (advanced > 0)
+    {
+        if (inWindow)
+        {
+            if (advanced <= windowEnd)
+            {
+                d.samplesSinceHit = since + advanced;
+                // std::min (fast, minSinceHit) sample by sample gives the same bits: no envelope
+                // is -0 or NaN, so equal ones have equal bits.
+                d.minSinceHit = std::min (floatOfBits (lowest), d.minSinceHit);
+            }
+            else
+            {
+                d.samplesSinceHit = -1;
+                d.minSinceHit = 0.0f;
+            }
+        }
+
+        if (hold > 0)
+            d.holdOffCounter = std::max (hold - advanced, 0);
+    }
+
+    return done;
+}
+
+// Built twice; the AVX2 build is flattened, so the group's range is inlined there too.
+template <bool avx2>
+inline int skipQuietBody (const BlockSettings& s, const TransientDetector::TriggerTerms& terms, TransientDetector::State& d,
+                          const DetectorEnvelopes* e, int n) noexcept
+{
+    constexpr int group = TransientDetector::quietGroupSamples;
+
+    const auto rangeAt = [e, n] (int at) {
+        const int length = n - at < group ? n - at : group;
+
+        if constexpr (avx2)
+            return length == group ? fastBitRangeOfGroupAvx2 (e + at) : fastBitRange (e + at, length);
+        else
+            return fastBitRange (e + at, length);
+    };
+
+    // Envelopes with the sign bit clear and not NaN order like their bits, as signed integers;
+    // a NaN or a sign bit (never from the followers) leaves the group to the test sample by sample.
+    const auto usable = [] (const detail::BitRange& r) { return r.lowest >= 0 && r.highest <= infinityBits; };
+
     int done = 0;
 
     while (done < n)
     {
         const int length = std::min (group, n - done);
-        detail::BitRange r;
 
-        if constexpr (avx2)
-            r = length == group ? fastBitRangeOfGroupAvx2 (e + done) : fastBitRange (e + done, length);
+        if (d.armed)
+        {
+            done = skipArmedGroups (s, terms, d, done, n, rangeAt, usable);
+
+            if (done >= n)
+                break;
+        }
         else
-            r = fastBitRange (e + done, length);
+        {
+            const auto r = rangeAt (done);
 
-        // A NaN or a sign bit among them (never from the followers): the exact test.
-        if (! (r.lowest >= 0 && r.highest <= infinityBits))
-            break;
+            if (usable (r) && advanceQuietGroup (s, terms, d, e + done, floatOfBits (r.lowest), floatOfBits (r.highest), length))
+            {
+                done += length;
+                continue;
+            }
+        }
 
-        if (! advanceQuietGroup (s, terms, d, floatOfBits (r.lowest), floatOfBits (r.highest), length))
-            break;
+        // A group the bounds leave open: step () itself on each sample that cannot be a hit.
+        const int end = std::min (done + group, n);
 
-        done += length;
+        for (; done < end; ++done)
+        {
+            if (mayHit (s, terms, d, e[done].fast))
+                return done;
+
+            int sinceBefore = -1;
+            TransientDetector::step (s, terms, d, e[done], false, sinceBefore);
+        }
     }
 
     return done;
@@ -228,26 +372,57 @@ int TransientDetector::skipQuietSamples (const BlockSettings& s, const TriggerTe
 }
 
 // _mm_max_ps (v, m) is v where v > m, as the one-at-a-time form; each lane ends with the largest
-// of its values above peak, or peak.
+// of its values above peak, or peak, and so does the largest of the lanes.
+namespace
+{
+__attribute__ ((target ("avx2"))) float largestAboveAvx2 (float peak, const float* values, int n) noexcept
+{
+    __m256 a = _mm256_set1_ps (peak), b = a, c = a, d = a;
+    int k = 0;
+
+    for (; k + 32 <= n; k += 32)
+    {
+        a = _mm256_max_ps (_mm256_loadu_ps (values + k), a);
+        b = _mm256_max_ps (_mm256_loadu_ps (values + k + 8), b);
+        c = _mm256_max_ps (_mm256_loadu_ps (values + k + 16), c);
+        d = _mm256_max_ps (_mm256_loadu_ps (values + k + 24), d);
+    }
+
+    for (; k + 8 <= n; k += 8)
+        a = _mm256_max_ps (_mm256_loadu_ps (values + k), a);
+
+    // Every lane holds peak or a value above it, so their largest is the same in any order.
+    const __m256 ab = _mm256_max_ps (_mm256_max_ps (a, b), _mm256_max_ps (c, d));
+    __m128 x = _mm_max_ps (_mm256_castps256_ps128 (ab), _mm256_extractf128_ps (ab, 1));
+    x = _mm_max_ps (x, _mm_movehl_ps (x, x));
+    x = _mm_max_ss (x, _mm_shuffle_ps (x, x, 1));
+    return detail::largestAboveScalar (_mm_cvtss_f32 (x), values + k, n - k);
+}
+
+float largestAboveSse (float peak, const float* values, int n) noexcept
+{
+    __m128 a = _mm_set1_ps (peak), b = a;
+    int k = 0;
+
+    for (; k + 8 <= n; k += 8)
+    {
+        a = _mm_max_ps (_mm_loadu_ps (values + k), a);
+        b = _mm_max_ps (_mm_loadu_ps (values + k + 4), b);
+    }
+
+    __m128 x = _mm_max_ps (a, b);
+    x = _mm_max_ps (x, _mm_movehl_ps (x, x));
+    x = _mm_max_ss (x, _mm_shuffle_ps (x, x, 1));
+    return detail::largestAboveScalar (_mm_cvtss_f32 (x), values + k, n - k);
+}
+} // namespace
+
 float largestAbove (float peak, const float* values, int n) noexcept
 {
     if (peak < 0.0f)
         return detail::largestAboveScalar (peak, values, n);
 
-    __m128 lanes = _mm_set1_ps (peak);
-    int k = 0;
-
-    for (; k + 4 <= n; k += 4)
-        lanes = _mm_max_ps (_mm_loadu_ps (values + k), lanes);
-
-    alignas (16) float lane[4];
-    _mm_store_ps (lane, lanes);
-
-    for (const float v : lane)
-        if (v > peak)
-            peak = v;
-
-    return detail::largestAboveScalar (peak, values + k, n - k);
+    return cpu::hasAvx2 ? largestAboveAvx2 (peak, values, n) : largestAboveSse (peak, values, n);
 }
 
 // Onset localisation for a detected hit: find the steepest recent rise of the transient
