@@ -435,7 +435,7 @@ TransientDetector::PendingHit TransientDetector::locateHit (const BlockSettings&
     const int length = ring.length;
     const auto back = [&ring, length] (int k) { return (length + ring.writeIndex - k) % length; };
 
-    const int onset = findOnsetSamplesBack (envelopeRing, slopeRing, s.peakSearchSamples, back);
+    const int onset = findOnsetInRing (envelopeRing, slopeRing, s.peakSearchSamples, ring.writeIndex, length);
 
     const int delay = std::max (length - onset, 0);
 
