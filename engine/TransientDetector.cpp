@@ -330,18 +330,19 @@ inline int skipQuietBody (const BlockSettings& s, const TransientDetector::Trigg
     return done;
 }
 
-__attribute__ ((target ("avx2"), flatten)) int skipQuietAvx2 (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
-                                                     TransientDetector::State& d, const DetectorEnvelopes* e, int n) noexcept
+} // namespace
+
+__attribute__ ((target ("avx2"), flatten)) int TransientDetector::skipQuietSamplesAvx2 (const BlockSettings& s, const TriggerTerms& terms,
+                                                                                       State& d, const DetectorEnvelopes* e, int n) noexcept
 {
     return skipQuietBody<true> (s, terms, d, e, n);
 }
 
-int skipQuietBaseline (const BlockSettings& s, const TransientDetector::TriggerTerms& terms, TransientDetector::State& d,
-                       const DetectorEnvelopes* e, int n) noexcept
+int TransientDetector::skipQuietSamplesBaseline (const BlockSettings& s, const TriggerTerms& terms, State& d,
+                                                 const DetectorEnvelopes* e, int n) noexcept
 {
     return skipQuietBody<false> (s, terms, d, e, n);
 }
-} // namespace
 
 namespace detail
 {
@@ -368,7 +369,7 @@ int TransientDetector::skipQuietSamples (const BlockSettings& s, const TriggerTe
     if (! terms.quietBoundsHold || d.warmUpCounter > 0 || n <= 0)
         return 0;
 
-    return cpu::hasAvx2 ? skipQuietAvx2 (s, terms, d, e, n) : skipQuietBaseline (s, terms, d, e, n);
+    return cpu::hasAvx2 ? skipQuietSamplesAvx2 (s, terms, d, e, n) : skipQuietSamplesBaseline (s, terms, d, e, n);
 }
 
 // _mm_max_ps (v, m) is v where v > m, as the one-at-a-time form; each lane ends with the largest

@@ -179,6 +179,11 @@ public:
 
     static constexpr int quietGroupSamples = 16;
 
+    /** The two builds skipQuietSamples chooses between once per process (with AVX2 and without),
+        for the tests, which check both; neither checks the settings or the warm-up. */
+    static int skipQuietSamplesAvx2 (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e, int n) noexcept;
+    static int skipQuietSamplesBaseline (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e, int n) noexcept;
+
     /** Where the hit just detected starts and how loud it is, as the hit that waits to play.
         The transient rings and the look-ahead ring hold the newest sample at ring.writeIndex. */
     PendingHit locateHit (const BlockSettings&, int samplesSinceHitBefore, const LookAheadRing&) const noexcept;
