@@ -61,120 +61,64 @@ __attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx
     return { _mm_extract_epi32 (lo4, 1), _mm_extract_epi32 (hi4, 1) };
 }
 
-/** One group of n samples whose fast envelopes lie in [lowest, highest], none NaN or with its
-    sign bit set: true, with d as n calls of step () would leave it, where none of them can be a
-    hit; false, with d untouched, where one might. */
-[[gnu::always_inline]] inline bool advanceQuietGroup (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
-                                                      TransientDetector::State& d, const DetectorEnvelopes* e,
-                                                      float lowest, float highest, int n) noexcept
+/** What the hold window and the hold-off do over the samples from a given state on, as offsets
+    from its first sample, while no hit comes: they move in closed form. */
+struct RunPlan
 {
-    const int since = d.samplesSinceHit;
-    const int hold = d.holdOffCounter;
-    const bool inWindow = since >= 0;
-    // The group's sample (from 0) in which the hold window ends.
-    const int windowEnd = inWindow ? std::max (s.holdLimitSamples - since, 0) : n;
+    int since = -1;
+    int hold = 0;
+    bool inWindow = false;
+    int windowEnd = INT_MAX;    // the sample in which the hold window ends
+    int open = 0;               // from this sample on the hold-off, spacing and zone tests pass
+    int windowRearms = INT_MAX; // the sample in which the hold window re-arms the detector
 
-    // The sample from which the hold-off, spacing and zone tests pass; they stay passed.
-    int open = hold > 0 ? hold - 1 : 0;
-
-    if (inWindow)
+    RunPlan (const BlockSettings& s, const TransientDetector::TriggerTerms& terms, const TransientDetector::State& d) noexcept :
+        since (d.samplesSinceHit), hold (d.holdOffCounter), inWindow (since >= 0)
     {
+        open = hold > 0 ? hold - 1 : 0;
+
+        if (! inWindow)
+            return;
+
+        windowEnd = std::max (s.holdLimitSamples - since, 0);
         int sinceOpen = s.spacingSamples - since - 1;
 
         if (terms.zoneCloses)
             sinceOpen = std::max (sinceOpen, s.zoneSamples - since - 1);
 
         open = std::max (open, std::min (std::max (sinceOpen, 0), windowEnd));
+
+        if (const int at = std::max (s.retriggerSamples - since - 1, 0); at < windowEnd)
+            windowRearms = at;
     }
 
-    const bool mayHitOnceArmed = open < n && ! (highest < terms.hitFloor);
-    bool armed = d.armed;
-    int count = d.belowThresholdCount;
-
-    if (armed)
+    /** d after `advanced` samples without a hit, whose smallest fast envelope has the bits
+        `lowest` (its sign bit clear, not NaN). */
+    void advance (TransientDetector::State& d, int advanced, std::int32_t lowest) const noexcept
     {
-        if (mayHitOnceArmed)
-            return false;
-    }
-    else
-    {
-        // The sample in which the hold window re-arms the detector, n if none in the group does.
-        int windowRearms = n;
+        if (advanced <= 0)
+            return;
 
         if (inWindow)
         {
-            const int at = std::max (s.retriggerSamples - since - 1, 0);
-
-            if (at < windowEnd)
-                windowRearms = std::min (at, n);
-        }
-
-        if (highest < terms.surelyBelow)
-        {
-            // Every sample low: the count goes up until it or the window re-arms. No hit, as
-            // surelyBelow <= hitFloor.
-            const int at = std::min (std::max (s.rearmCount - count - 1, 0), windowRearms);
-            armed = at < n;
-            count += armed ? at + 1 : n;
-        }
-        else if (lowest >= terms.surelyNotBelow)
-        {
-            // No sample low: the count stays 0; only the window re-arms.
-            count = 0;
-            armed = windowRearms < n;
-
-            if (armed && mayHitOnceArmed)
-                return false;
-        }
-        else
-        {
-            // Some samples may be low: step ()'s own low-level test on each, until one re-arms.
-            // The count's re-arm leaves the group open to a hit as the other bounds say.
-            int at = 0;
-
-            for (; at < n; ++at)
+            if (advanced <= windowEnd)
             {
-                const float threshold = TransientDetector::thresholdFor (s, terms, e[at].floor, false);
-
-                if (threshold * detectorTuning::rearmThresholdShare > e[at].fast)
-                    ++count;
-                else
-                    count = 0;
-
-                if (count >= s.rearmCount || at >= windowRearms)
-                    break;
+                d.samplesSinceHit = since + advanced;
+                // std::min (fast, minSinceHit) sample by sample gives the same bits: no envelope
+                // is -0 or NaN, so equal ones have equal bits.
+                d.minSinceHit = std::min (floatOfBits (lowest), d.minSinceHit);
             }
-
-            armed = at < n;
-
-            if (armed && mayHitOnceArmed)
-                return false;
+            else
+            {
+                d.samplesSinceHit = -1;
+                d.minSinceHit = 0.0f;
+            }
         }
+
+        if (hold > 0)
+            d.holdOffCounter = std::max (hold - advanced, 0);
     }
-
-    if (inWindow)
-    {
-        if (n <= windowEnd)
-        {
-            d.samplesSinceHit = since + n;
-            // std::min (fast, minSinceHit) sample by sample gives the same bits: no envelope
-            // is -0 or NaN, so equal ones have equal bits.
-            d.minSinceHit = std::min (lowest, d.minSinceHit);
-        }
-        else
-        {
-            d.samplesSinceHit = -1;
-            d.minSinceHit = 0.0f;
-        }
-    }
-
-    if (hold > 0)
-        d.holdOffCounter = std::max (hold - n, 0);
-
-    d.armed = armed;
-    d.belowThresholdCount = count;
-    return true;
-}
+};
 
 /** Whether step () could find a hit in the sample with fast envelope `fast` from state d: the
     hold-off, spacing and zone tests as the sample leaves them, and the level test against the
@@ -195,33 +139,103 @@ __attribute__ ((target ("avx2"))) inline detail::BitRange fastBitRangeOfGroupAvx
     return spacingPasses && ! (terms.zoneCloses && inZone);
 }
 
+/** The detector not armed, over whole groups from `done`: the re-arm count moves with each
+    sample's low-level test, which the bounds decide for a whole group when every envelope lies
+    on one side of them, and step ()'s own test decides otherwise. No hit before the detector
+    re-arms; a group in which it re-arms is taken where no hit can follow in it. Returns where
+    it stopped. */
+template <typename RangeAt, typename Usable>
+[[gnu::always_inline]] inline int skipUnarmedGroups (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
+                                                     TransientDetector::State& d, const DetectorEnvelopes* e, int done, int n,
+                                                     RangeAt&& rangeAt, Usable&& usable) noexcept
+{
+    constexpr int group = TransientDetector::quietGroupSamples;
+    const RunPlan plan (s, terms, d);
+    const int start = done;
+    std::int32_t lowest = INT_MAX;
+    int count = d.belowThresholdCount;
+    bool armed = false;
+
+    while (done < n && ! armed)
+    {
+        const auto r = rangeAt (done);
+        const int length = std::min (group, n - done);
+
+        if (! usable (r))
+            break;
+
+        const int offset = done - start;
+        const float highest = floatOfBits (r.highest);
+        // Samples of this group, from 0.
+        const int windowRearms = plan.windowRearms - offset;
+        const bool mayHitOnceArmed = plan.open - offset < length && ! (highest < terms.hitFloor);
+        int groupCount = count;
+        bool groupArms = false;
+
+        if (highest < terms.surelyBelow)
+        {
+            // Every sample low: the count goes up until it or the window re-arms. No hit, as
+            // surelyBelow <= hitFloor.
+            const int at = std::min (std::max (s.rearmCount - groupCount - 1, 0), windowRearms);
+            groupArms = at < length;
+            groupCount += groupArms ? at + 1 : length;
+        }
+        else
+        {
+            if (floatOfBits (r.lowest) >= terms.surelyNotBelow)
+            {
+                // No sample low: the count stays 0; only the window re-arms.
+                groupCount = 0;
+                groupArms = windowRearms < length;
+            }
+            else
+            {
+                // Some samples may be low: step ()'s own low-level test on each, until one re-arms.
+                int at = 0;
+
+                for (; at < length; ++at)
+                {
+                    const float threshold = TransientDetector::thresholdFor (s, terms, e[done + at].floor, false);
+
+                    if (threshold * detectorTuning::rearmThresholdShare > e[done + at].fast)
+                        ++groupCount;
+                    else
+                        groupCount = 0;
+
+                    if (groupCount >= s.rearmCount || at >= windowRearms)
+                        break;
+                }
+
+                groupArms = at < length;
+            }
+
+            if (groupArms && mayHitOnceArmed)
+                break;
+        }
+
+        count = groupCount;
+        armed = groupArms;
+        lowest = std::min (lowest, r.lowest);
+        done += length;
+    }
+
+    plan.advance (d, done - start, lowest);
+    d.armed = armed;
+    d.belowThresholdCount = count;
+    return done;
+}
+
 /** The armed detector over whole groups from `done`: only the hold window and the hold-off move,
-    in closed form, and a hit needs the level test once the hold-off, spacing and zone tests
-    pass. Returns where it stopped: n, or a group that may hold a hit. */
+    and a hit needs the level test once the hold-off, spacing and zone tests pass. Returns where
+    it stopped: n, or a group that may hold a hit. */
 template <typename RangeAt, typename Usable>
 [[gnu::always_inline]] inline int skipArmedGroups (const BlockSettings& s, const TransientDetector::TriggerTerms& terms,
                                                    TransientDetector::State& d, int done, int n, RangeAt&& rangeAt,
                                                    Usable&& usable) noexcept
 {
     constexpr int group = TransientDetector::quietGroupSamples;
-    const int since = d.samplesSinceHit;
-    const int hold = d.holdOffCounter;
-    const bool inWindow = since >= 0;
-    const int windowEnd = inWindow ? std::max (s.holdLimitSamples - since, 0) : n;
-    int open = hold > 0 ? hold - 1 : 0;
-
-    if (inWindow)
-    {
-        int sinceOpen = s.spacingSamples - since - 1;
-
-        if (terms.zoneCloses)
-            sinceOpen = std::max (sinceOpen, s.zoneSamples - since - 1);
-
-        open = std::max (open, std::min (std::max (sinceOpen, 0), windowEnd));
-    }
-
-    // From sample `open` on (counted from `done`) the tests pass.
-    open = std::min (open, n - done) + done;
+    const RunPlan plan (s, terms, d);
+    const int open = std::min (plan.open, n - done) + done;
     // highest < hitFloor, as bits (hitFloor is finite; every envelope here is +0 or above).
     std::int32_t hitFloorBits = 0;
 
@@ -243,30 +257,7 @@ template <typename RangeAt, typename Usable>
         done += length;
     }
 
-    const int advanced = done - start;
-
-    if (advanced > 0)
-    {
-        if (inWindow)
-        {
-            if (advanced <= windowEnd)
-            {
-                d.samplesSinceHit = since + advanced;
-                // std::min (fast, minSinceHit) sample by sample gives the same bits: no envelope
-                // is -0 or NaN, so equal ones have equal bits.
-                d.minSinceHit = std::min (floatOfBits (lowest), d.minSinceHit);
-            }
-            else
-            {
-                d.samplesSinceHit = -1;
-                d.minSinceHit = 0.0f;
-            }
-        }
-
-        if (hold > 0)
-            d.holdOffCounter = std::max (hold - advanced, 0);
-    }
-
+    plan.advance (d, done - start, lowest);
     return done;
 }
 
@@ -294,25 +285,16 @@ inline int skipQuietBody (const BlockSettings& s, const TransientDetector::Trigg
 
     while (done < n)
     {
-        const int length = std::min (group, n - done);
+        const bool wasArmed = d.armed;
+        done = wasArmed ? skipArmedGroups (s, terms, d, done, n, rangeAt, usable)
+                        : skipUnarmedGroups (s, terms, d, e, done, n, rangeAt, usable);
 
-        if (d.armed)
-        {
-            done = skipArmedGroups (s, terms, d, done, n, rangeAt, usable);
+        // Re-armed in the groups just taken: on with the armed ones.
+        if (! wasArmed && d.armed)
+            continue;
 
-            if (done >= n)
-                break;
-        }
-        else
-        {
-            const auto r = rangeAt (done);
-
-            if (usable (r) && advanceQuietGroup (s, terms, d, e + done, floatOfBits (r.lowest), floatOfBits (r.highest), length))
-            {
-                done += length;
-                continue;
-            }
-        }
+        if (done >= n)
+            break;
 
         // A group the bounds leave open: step () itself on each sample that cannot be a hit.
         const int end = std::min (done + group, n);
