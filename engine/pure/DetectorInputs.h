@@ -64,5 +64,7 @@ namespace detail
 // SSE operations (fewer register copies; no FMA) and without. Declared for the tests, which check both.
 void runDetectorInputsAvx2 (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
 void runDetectorInputsBaseline (const DetectorInputRun&, const EnvelopeRates&, DetectorEnvelopes&, float) noexcept;
+float guardInputRunAvx2 (const float* in, int n, float* out) noexcept;
+float guardInputRunBaseline (const float* in, int n, float* out) noexcept;
 } // namespace detail
 } // namespace corvane

@@ -236,21 +236,33 @@ TEST (DetectorInputs, GuardMatchesItsScalarForm)
     a[30] = -nan;
     a[31] = 2.0e30f;
 
-    for (int n = 0; n <= 37; ++n)
+    std::vector<std::pair<const char*, float (*) (const float*, int, float*) noexcept>> forms {
+        { "baseline", &corvane::detail::guardInputRunBaseline }
+    };
+
+    if (corvane::cpu::hasAvx2)
+        forms.push_back ({ "avx2", &corvane::detail::guardInputRunAvx2 });
+
+    for (const auto& [name, guard] : forms)
     {
-        std::vector<float> guarded ((size_t) n + 1, 1.0f);
-        const float peak = corvane::guardInputRun (a.data(), n, guarded.data());
-        float expectedPeak = 0.0f;
+        SCOPED_TRACE (name);
 
-        for (int i = 0; i < n; ++i)
+        for (int n = 0; n <= 37; ++n)
         {
-            const float x = corvane::usableInputSample (a[(size_t) i]);
-            expectedPeak = std::max (expectedPeak, std::abs (x));
-            ASSERT_TRUE (sameBits (x, guarded[(size_t) i])) << "sample " << i << " of " << n;
-        }
+            std::vector<float> guarded ((size_t) n + 1, 1.0f);
+            const float peak = guard (a.data(), n, guarded.data());
+            float expectedPeak = 0.0f;
 
-        EXPECT_TRUE (sameBits (expectedPeak, peak)) << n;
-        EXPECT_EQ (guarded[(size_t) n], 1.0f) << "wrote past the end at " << n;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = corvane::usableInputSample (a[(size_t) i]);
+                expectedPeak = std::max (expectedPeak, std::abs (x));
+                ASSERT_TRUE (sameBits (x, guarded[(size_t) i])) << "sample " << i << " of " << n;
+            }
+
+            EXPECT_TRUE (sameBits (expectedPeak, peak)) << n;
+            EXPECT_EQ (guarded[(size_t) n], 1.0f) << "wrote past the end at " << n;
+        }
     }
 }
 } // namespace
