@@ -533,7 +533,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         historyStep (h, level);
     };
 
-    // historyStep over n samples: the frame's peak four at a time, its last sample the usual way.
+    // historyStep over n samples: the frame's peak a vector at a time, its last sample the usual way.
     const auto historyRun = [&] (const float* levels, int n) {
         while (n > 0)
         {

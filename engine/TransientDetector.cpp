@@ -315,7 +315,7 @@ inline int skipQuietBody (const BlockSettings& s, const TransientDetector::Trigg
 } // namespace
 
 __attribute__ ((target ("avx2"), flatten)) int TransientDetector::skipQuietSamplesAvx2 (const BlockSettings& s, const TriggerTerms& terms,
-                                                                                       State& d, const DetectorEnvelopes* e, int n) noexcept
+                                                                                        State& d, const DetectorEnvelopes* e, int n) noexcept
 {
     return skipQuietBody<true> (s, terms, d, e, n);
 }

@@ -13,7 +13,7 @@
 
 namespace corvane
 {
-/** The peak that `if (v > peak) peak = v` leaves after n values in order, worked four at a time.
+/** The peak that `if (v > peak) peak = v` leaves after n values in order, a vector at a time.
     The same bits whenever peak is not below zero (or is NaN): then only values above it count,
     all of them positive, so which of two equal ones is taken cannot show. A negative peak takes
     the one-at-a-time form. */
@@ -170,10 +170,11 @@ public:
     static bool step (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes&, bool filling,
                       int& sinceBefore) noexcept;
 
-    /** Samples the trigger test proves quiet in groups of quietGroupSamples: advances d over
-        the first k <= n envelopes of e in which step () could find no hit, exactly as step ()
-        would have left it (the look-ahead ring full, not warming up), and returns k. The block
-        frame runs step () from sample k on; k is 0 when the first group may hold a hit. */
+    /** Samples in which step () can find no hit, proven a group of quietGroupSamples at a time
+        where the bounds allow and sample by sample where they do not: advances d over the
+        first k <= n envelopes of e exactly as step () would have (the look-ahead ring full),
+        and returns k, the first sample in which a hit is possible, or n. The block frame runs
+        step () itself on sample k. Nothing is skipped during the warm-up. */
     static int skipQuietSamples (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e,
                                  int n) noexcept;
 

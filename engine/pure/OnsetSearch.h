@@ -81,8 +81,10 @@ inline int findOnsetInRing (const float* envelopeRing, const float* slopeRing, i
     const auto back = [newest, length] (int k) { return k <= newest ? newest - k : newest - k + length; };
     const int straight = std::min (span, newest + 1);
     detail::SteepestRise rise { envelopeRing[newest], 0.0f, 0 };
-    rise = detail::steepestRise (envelopeRing, slopeRing, 0, straight, [newest] (int k) { return newest - k; }, rise);
-    rise = detail::steepestRise (envelopeRing, slopeRing, straight, span, [newest, length] (int k) { return newest - k + length; }, rise);
+    rise = detail::steepestRise (
+        envelopeRing, slopeRing, 0, straight, [newest] (int k) { return newest - k; }, rise);
+    rise = detail::steepestRise (
+        envelopeRing, slopeRing, straight, span, [newest, length] (int k) { return newest - k + length; }, rise);
     return detail::onsetFromSteepest (envelopeRing, slopeRing, rise, back);
 }
 } // namespace corvane

@@ -78,14 +78,30 @@ std::vector<DetectorEnvelopes> adversarialEnvelopes (const BlockSettings& s, con
 
         switch (kind)
         {
-            case 0: fast = uniform (0.0f, terms.surelyBelow); break;
-            case 1: fast = uniform (terms.surelyBelow, 1.1f * terms.surelyNotBelow); break;
-            case 2: fast = exact[random() % std::size (exact)]; break;
-            case 3: fast = uniform (terms.hitFloor, 4.0f); break;
-            case 4: fast = fast * 0.97f; break;
-            case 5: fast = k % std::max (s.retriggerSamples, 1) < 3 ? 2.0f : 0.0001f; break;
-            case 6: fast = uniform (0.0f, 2.0f * terms.hitFloor); break;
-            default: fast = special[random() % std::size (special)]; break;
+            case 0:
+                fast = uniform (0.0f, terms.surelyBelow);
+                break;
+            case 1:
+                fast = uniform (terms.surelyBelow, 1.1f * terms.surelyNotBelow);
+                break;
+            case 2:
+                fast = exact[random() % std::size (exact)];
+                break;
+            case 3:
+                fast = uniform (terms.hitFloor, 4.0f);
+                break;
+            case 4:
+                fast = fast * 0.97f;
+                break;
+            case 5:
+                fast = k % std::max (s.retriggerSamples, 1) < 3 ? 2.0f : 0.0001f;
+                break;
+            case 6:
+                fast = uniform (0.0f, 2.0f * terms.hitFloor);
+                break;
+            default:
+                fast = special[random() % std::size (special)];
+                break;
         }
 
         const float slow = std::abs (fast) * std::array<float, 4> { 0.01f, 0.3f, 0.9f, 1.0f }[random() % 4];
