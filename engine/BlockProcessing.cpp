@@ -414,8 +414,9 @@ void NewProjectAudioProcessor::writeRings (RingCursor& cursor, int to)
 
 // The detector pass over one chunk: the input work, then per sample the pending hit, the trigger
 // test and history, with the rings written up to each hit (locating it reads them) and to the
-// end. The hot state lives in locals for the pass and goes back to the members after it (and to
-// the ring members before a hit is located).
+// end. Once the ring is full, groups of samples the trigger test proves quiet move the test's
+// state, the waiting hit and history in one step each. The hot state lives in locals for the
+// pass and goes back to the members after it (and to the ring members before a hit is located).
 template <int numInputs>
 float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
                                                  const float* const* in, int start, int from, int to)
@@ -426,8 +427,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
     TransientDetector::State d = transientDetector.state;
     corvane::HistoryFeed::Accumulator h = historyFeed.frame;
     RingCursor dryRing { from, ringWriteIndex, ringFill };
-    int writeIndex = ringWriteIndex;
-    int ringOffset = 0; // the ring slot of chunk sample i is i + ringOffset within a run
+    const int firstSlot = ringWriteIndex; // the ring slot of chunk sample i: (firstSlot + i - from) % length
     int fill = ringFill;
     const int length = ringLength;
 
@@ -456,7 +456,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
             if (context.hasLayers())
             {
                 writeRings<numInputs> (dryRing, i + 1);
-                ringWriteIndex = i + ringOffset;
+                ringWriteIndex = (firstSlot + (i - from)) % length;
                 ringFill = fill;
                 payTimeoutStepsTo (i + 1);
                 locateHit (context, i, sinceBefore, numInputs);
@@ -466,33 +466,55 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
         historyFeed.step (h, level);
     };
 
-    // In runs that end where the ring's write index wraps, so the loop itself never tests for it,
-    // and that count the ring's fill only while it is filling.
-    for (int i = from; i < to;)
-    {
-        const int runEnd = std::min (to, i + (length - writeIndex));
-        ringOffset = writeIndex - i;
+    // historyStep over n samples: the frame's peak a vector at a time, its last sample the usual way.
+    const auto historyRun = [&] (const float* levels, int n) {
+        while (n > 0)
+        {
+            const int unfinished = std::min (n, corvane::historyFrameSamples - 1 - h.sampleCounter);
+            h.peak = corvane::largestAbove (h.peak, levels, unfinished);
+            h.sampleCounter += unfinished;
+            levels += unfinished;
+            n -= unfinished;
 
-        if (fill >= length)
-        {
-            for (; i < runEnd; ++i)
-                sampleStep (i, false);
-        }
-        else
-        {
-            for (; i < runEnd; ++i)
+            if (n > 0)
             {
-                if (fill < length)
-                    ++fill;
-
-                sampleStep (i, fill < length);
+                historyFeed.step (h, *levels++);
+                --n;
             }
         }
+    };
 
-        writeIndex = runEnd + ringOffset;
+    int i = from;
 
-        if (writeIndex == length)
-            writeIndex = 0;
+    // While the ring fills (no hit can be found), sample by sample.
+    for (; i < to && fill < length; ++i)
+    {
+        ++fill;
+        sampleStep (i, fill < length);
+    }
+
+    auto& pending = transientDetector.pending;
+
+    while (i < to)
+    {
+        // Quiet groups stop short of the sample in which a waiting hit falls due.
+        const int limit = pending.active ? std::min (to - i, pending.samplesBeforeDue()) : to - i;
+        const int quiet = quietSampleSkipping ? TransientDetector::skipQuietSamples (context.settings, terms, d, chunkEnvelopes + i, limit) : 0;
+
+        if (quiet > 0)
+        {
+            if (pending.active)
+                pending.advanceQuiet (chunkLevel + i, quiet);
+
+            historyRun (chunkLevel + i, quiet);
+            i += quiet;
+        }
+
+        // The exact test on the sample that may be a hit or in which the waiting one falls due.
+        const int exactEnd = std::min (to, i + 1);
+
+        for (; i < exactEnd; ++i)
+            sampleStep (i, false);
     }
 
     payTimeoutStepsTo (to);
@@ -500,7 +522,7 @@ float NewProjectAudioProcessor::runDetectorPass (BlockContext& context,
 
     transientDetector.state = d;
     historyFeed.frame = h;
-    ringWriteIndex = writeIndex;
+    ringWriteIndex = (firstSlot + (to - from)) % length;
     ringFill = fill;
     return inputPeak;
 }

@@ -111,6 +111,8 @@ public:
     bool isSettledInSilence() const noexcept { return rest.samples >= ringLength; }
     /** For tests: with the shortcut off every block runs the full computation, which the shortcut must match. */
     void setSettledSilenceShortcut (bool enabled) noexcept { settledSilenceShortcut = enabled; }
+    /** Off: the trigger test runs on every sample (for tests that compare it with the quiet-group skipping). */
+    void setQuietSampleSkipping (bool enabled) noexcept { quietSampleSkipping = enabled; }
     /** For tests: the filters, detector, rings and history accumulator equal the other's, bit for bit. */
     bool hasSameSignalStateAs (const NewProjectAudioProcessor& other) const noexcept;
 
@@ -286,6 +288,7 @@ private:
     BlockSettings settingsForParameters;
     bool settingsCached = false;
     bool settledSilenceShortcut = true;
+    bool quietSampleSkipping = true;
 
     LastHit lastHit;
     LevelingMemory leveling;

@@ -4,10 +4,13 @@
 #include "DetectorInputs.h"
 #include "DetectorTuning.h"
 #include "FloatBits.h"
+#include "Peaks.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace corvane
 {
@@ -92,6 +95,17 @@ public:
 
             return delay <= 0 || peakWindow <= 0;
         }
+
+        /** How many samples from now advance () takes without the hit falling due. */
+        int samplesBeforeDue() const noexcept { return std::max (std::min (delay, peakWindow) - 1, 0); }
+
+        /** advance () over n levels, n at most samplesBeforeDue (). */
+        void advanceQuiet (const float* levels, int n) noexcept
+        {
+            peak = largestAbove (peak, levels, n);
+            delay = delay > n ? delay - n : std::min (delay, 0);
+            peakWindow = peakWindow > n ? peakWindow - n : std::min (peakWindow, 0);
+        }
     };
 
     /** Trigger-test terms that depend on the settings only, worked out once per pass. */
@@ -100,6 +114,14 @@ public:
         float lowThreshold = 0.0f;  // floorThresholdLow times the detection threshold
         float highThreshold = 0.0f; // floorThresholdHigh times the detection threshold
         bool zoneCloses = false;    // the retrigger or sensitivity setting closes the zone after a hit
+
+        // Bounds on the fast envelope that hold whatever the noise floor (outside the warm-up),
+        // for skipQuietSamples. The threshold lies between the detection threshold t and
+        // max (t, lowThreshold, highThreshold), and rounding keeps a product's order, so:
+        bool quietBoundsHold = false; // the settings are finite and the bounds below are sound
+        float hitFloor = 0.0f;        // t * riseFactor: no hit while the fast envelope is below it
+        float surelyBelow = 0.0f;     // t * rearmThresholdShare: below it the level counts as low
+        float surelyNotBelow = 0.0f;  // the largest threshold * rearmThresholdShare: at or above it, not low
     };
 
     /** The block frame's look-ahead ring of the filtered input, where a hit's peak is measured. */
@@ -124,6 +146,21 @@ public:
         the hit before (-1 without one). */
     static bool step (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes&, bool filling,
                       int& sinceBefore) noexcept;
+
+    /** Samples in which step () can find no hit, proven a group of quietGroupSamples at a time
+        where the bounds allow and sample by sample where they do not: advances d over the
+        first k <= n envelopes of e exactly as step () would have (the look-ahead ring full),
+        and returns k, the first sample in which a hit is possible, or n. The block frame runs
+        step () itself on sample k. Nothing is skipped during the warm-up. */
+    static int skipQuietSamples (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e,
+                                 int n) noexcept;
+
+    static constexpr int quietGroupSamples = 16;
+
+    /** The two builds skipQuietSamples chooses between once per process (with AVX2 and without),
+        for the tests, which check both; neither checks the settings or the warm-up. */
+    static int skipQuietSamplesAvx2 (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e, int n) noexcept;
+    static int skipQuietSamplesBaseline (const BlockSettings&, const TriggerTerms&, State& d, const DetectorEnvelopes* e, int n) noexcept;
 
     /** Where the hit just detected starts and how loud it is, as the hit that waits to play.
         The transient rings and the look-ahead ring hold the newest sample at ring.writeIndex. */
@@ -184,6 +221,15 @@ inline TransientDetector::TriggerTerms TransientDetector::triggerTermsFor (const
     terms.lowThreshold = floorThresholdLow * s.detectionThreshold;
     terms.highThreshold = floorThresholdHigh * s.detectionThreshold;
     terms.zoneCloses = ! (s.retriggerMs <= zoneRetriggerMs) || ! (s.sensitivityAmount >= zoneSensitivityAmount);
+
+    const float t = s.detectionThreshold;
+    const float highest = std::max ({ t, terms.lowThreshold, terms.highThreshold });
+    terms.hitFloor = t * s.riseFactor;
+    terms.surelyBelow = t * rearmThresholdShare;
+    terms.surelyNotBelow = highest * rearmThresholdShare;
+    // A quiet group below the low bound must also be one without a hit.
+    terms.quietBoundsHold = std::isfinite (t) && std::isfinite (terms.lowThreshold) && std::isfinite (terms.highThreshold)
+                            && s.riseFactor > 0.0f && std::isfinite (terms.hitFloor) && terms.surelyBelow <= terms.hitFloor;
     return terms;
 }
 

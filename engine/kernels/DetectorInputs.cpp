@@ -239,7 +239,32 @@ void detectorInputsBaseline (const DetectorInputRun& io, const EnvelopeRates& r,
     return std::max (peak, guardInputRunPlain (in + i, n - i, out + i));
 }
 
-CORVANE_AVX2_FORM float guardAvx2 (const float* in, int n, float* out) noexcept { return guardBody (in, n, out); }
+// The same operations eight samples at a time, sixteen per step; the rest as the baseline form.
+CORVANE_AVX2_FORM float guardAvx2 (const float* in, int n, float* out) noexcept
+{
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 maxInput = _mm256_set1_ps (maxInputMagnitude);
+    __m256 peaks[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
+    int i = 0;
+
+    for (; i + 16 <= n; i += 16)
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256 raw = _mm256_loadu_ps (in + i + 8 * h);
+            const __m256 x = _mm256_and_ps (_mm256_cmp_ps (_mm256_and_ps (raw, magnitude), maxInput, _CMP_LE_OQ), raw);
+            peaks[h] = _mm256_max_ps (_mm256_and_ps (x, magnitude), peaks[h]);
+            _mm256_storeu_ps (out + i + 8 * h, x);
+        }
+    }
+
+    // Magnitudes that are never NaN: their largest is the same in any order.
+    const __m256 both = _mm256_max_ps (peaks[0], peaks[1]);
+    __m128 p = _mm_max_ps (_mm256_castps256_ps128 (both), _mm256_extractf128_ps (both, 1));
+    p = _mm_max_ps (p, _mm_movehl_ps (p, p));
+    p = _mm_max_ss (p, _mm_shuffle_ps (p, p, 1));
+    return std::max (_mm_cvtss_f32 (p), guardBody (in + i, n - i, out + i));
+}
 
 float guardBaseline (const float* in, int n, float* out) noexcept { return guardBody (in, n, out); }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -47,5 +48,34 @@ TEST (OnsetSearch, LooksOnlyAsFarBackAsTheSearchSpan)
     const std::vector<float> slope { 0.0f, 0.9f, 0.0f, 0.05f, 0.05f };
     EXPECT_EQ (onsetOf (envelope, slope, 2), 0);
     EXPECT_EQ (onsetOf (envelope, slope, 5), 3);
+}
+
+// The ring form walks two straight runs instead of wrapping each index: the same onset for every
+// newest slot, span and content, ties and crossings included (values from a few levels).
+TEST (OnsetSearch, RingFormMatchesTheWrappingSearchAtEveryNewestSlot)
+{
+    std::mt19937 random (7);
+    const float levels[] = { 0.0f, -0.0f, 0.0004f, 0.01f, 0.05f, 0.2f, 0.2f, 0.5f, 1.0f };
+
+    for (const int length : { 1, 2, 7, 48 })
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<float> envelope ((size_t) length), slope ((size_t) length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                envelope[(size_t) i] = levels[random() % std::size (levels)];
+                slope[(size_t) i] = levels[random() % std::size (levels)] * (random() % 4 == 0 ? -1.0f : 1.0f);
+            }
+
+            for (int newest = 0; newest < length; ++newest)
+                for (const int span : { 1, length / 2 + 1, length })
+                {
+                    const auto back = [newest, length] (int k) { return (length + newest - k) % length; };
+                    EXPECT_EQ (corvane::findOnsetInRing (envelope.data(), slope.data(), span, newest, length),
+                               corvane::findOnsetSamplesBack (envelope.data(), slope.data(), span, back))
+                        << "length " << length << " newest " << newest << " span " << span;
+                }
+        }
 }
 } // namespace
