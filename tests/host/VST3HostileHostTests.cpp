@@ -2,6 +2,7 @@
 // checks a framework-based host makes: process calls longer than the prepared block, buses handed
 // over incomplete, and component states whose wrapper trailer is forged.
 #include "AllocationGuard.h"
+#include "DirectProcess.h"
 #include "HostTestSupport.h"
 #include "SameAudio.h"
 
@@ -60,11 +61,8 @@ juce::AudioBuffer<float> processInBlocks (Vst::IAudioProcessor& processor, const
         for (auto& channel : out)
             outPointers.push_back (channel.data());
 
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = inputChannels;
-        inBus.channelBuffers32 = inPointers.data();
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outPointers.data();
+        auto inBus = corvane::host::busOver (inputChannels, inPointers.data());
+        auto outBus = corvane::host::busOver (2, outPointers.data());
 
         Vst::ProcessContext context {};
         context.sampleRate = rate;
@@ -72,15 +70,7 @@ juce::AudioBuffer<float> processInBlocks (Vst::IAudioProcessor& processor, const
         context.projectTimeSamples = start;
         context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = inputChannels > 0 ? 1 : 0;
-        data.numOutputs = 1;
-        data.inputs = inputChannels > 0 ? &inBus : nullptr;
-        data.outputs = &outBus;
-        data.processContext = &context;
+        auto data = corvane::host::realtimeProcessData (inputChannels > 0 ? &inBus : nullptr, outBus, &context, n);
 
         corvane::test::AllocationGuard guard;
         EXPECT_EQ (processor.process (data), Steinberg::kResultTrue);
@@ -250,25 +240,14 @@ TEST (VST3HostileHost, BusesHandedOverIncompleteOrUnlikeTheArrangementAreNeither
         float* inPointers[2] = { c.nullInputChannel ? nullptr : in[0].data(), in[1].data() };
         float* outPointers[2] = { out[0].data(), c.nullSecondOutput ? nullptr : out[1].data() };
 
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = c.inputChannels;
-        inBus.channelBuffers32 = inPointers;
-        outBus.numChannels = c.outputChannels;
-        outBus.channelBuffers32 = outPointers;
+        auto inBus = corvane::host::busOver (c.inputChannels, inPointers);
+        auto outBus = corvane::host::busOver (c.outputChannels, outPointers);
 
         Vst::ProcessContext context {};
         context.sampleRate = rate;
         context.state = Vst::ProcessContext::kPlaying;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = preparedBlock;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.processContext = &context;
+        auto data = corvane::host::realtimeProcessData (&inBus, outBus, &context, preparedBlock);
 
         float peak = 0.0f;
 
