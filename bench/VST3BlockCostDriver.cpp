@@ -131,18 +131,12 @@ Result runSettledSilence (int inputs, int blockSize, const juce::Array<juce::Fil
     session->prepare (rate, blockSize);
 
     // The layers through a state listing them, as a project that reopens loads them.
-    auto xml = corvane::host::decodePluginState (corvane::host::withoutWrapperTrailer (session->getComponentState()));
+    const auto listing = corvane::host::withSampleFiles (corvane::host::withoutWrapperTrailer (session->getComponentState()), layers);
 
-    if (xml == nullptr)
+    if (listing.isEmpty())
         return {};
 
-    juce::StringArray paths;
-
-    for (const auto& f : layers)
-        paths.add (f.getFullPathName());
-
-    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
-    session->setComponentState (corvane::host::encodePluginState (*xml));
+    session->setComponentState (listing);
 
     auto* processor = corvane::host::audioProcessorOf (session->instance());
 

@@ -110,14 +110,6 @@ juce::AudioBuffer<float> drumTrack (int channels)
 
     return track;
 }
-
-juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::File& sample)
-{
-    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
-    xml->setAttribute ("selectedSampleFiles", sample.getFullPathName());
-    return corvane::host::encodePluginState (*xml);
-}
-
 } // namespace
 
 TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSizeBlocksWould)
@@ -158,7 +150,7 @@ TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSize
             if (session == nullptr)
                 return {};
 
-            session->setComponentState (stateListing (*session, sample));
+            session->setComponentState (corvane::host::withSampleFiles (corvane::hosttest::pluginBlock (*session), { sample }));
             auto* processor = corvane::host::audioProcessorOf (session->instance());
             auto* component = processor != nullptr ? componentOf (*processor) : nullptr;
 

@@ -190,18 +190,7 @@ juce::AudioBuffer<float> hitTrain()
 /** The plug-in's current block with the given files listed: what a DAW restores on undo. */
 juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::Array<juce::File>& files)
 {
-    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
-
-    if (xml == nullptr)
-        return {};
-
-    juce::StringArray paths;
-
-    for (const auto& f : files)
-        paths.add (f.getFullPathName());
-
-    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
-    return corvane::host::encodePluginState (*xml);
+    return corvane::host::withSampleFiles (corvane::hosttest::pluginBlock (session), files);
 }
 
 Vst::ParamID paramIdOf (corvane::host::HostSession& session, const juce::String& name)
