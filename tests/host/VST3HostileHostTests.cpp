@@ -3,6 +3,7 @@
 // over incomplete, and component states whose wrapper trailer is forged.
 #include "AllocationGuard.h"
 #include "DirectProcess.h"
+#include "ForgedWrapperState.h"
 #include "HostTestSupport.h"
 #include "SameAudio.h"
 
@@ -276,43 +277,15 @@ TEST (VST3HostileHost, BusesHandedOverIncompleteOrUnlikeTheArrangementAreNeither
 
 namespace
 {
-/** A component state: the plug-in's block, then the wrapper's trailer around the given private
-    data (a zero, the data, its size, the magic), with the size field as given. */
-juce::MemoryBlock withTrailer (const juce::MemoryBlock& pluginBlock, const juce::MemoryBlock& privateData, juce::uint64 sizeField)
-{
-    juce::MemoryOutputStream out;
-    out << pluginBlock;
-    out.writeInt64 (0);
-    out << privateData;
-    out.writeInt64 ((juce::int64) sizeField);
-    out << "JUCEPrivateData";
-    return out.getMemoryBlock();
-}
-
-/** A compressed int in its 4-byte form, so its size is known before its value. */
-void writeWideCompressedInt (juce::MemoryOutputStream& out, int value)
-{
-    out.writeByte (4);
-    out.writeInt (value);
-}
+using corvane::test::withWrapperTrailer;
 
 /** The wrapper's private tree with one property holding arrays nested that deep. */
 juce::MemoryBlock nestedArrays (int depth)
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (1);
+    corvane::test::writePrivateTreeStart (out, 1);
     out.writeString ("Deep");
-
-    // Each level: its byte count (5 bytes), the array marker, an element count of 1 (2 bytes).
-    for (int level = 0; level < depth; ++level)
-    {
-        writeWideCompressedInt (out, 8 * (depth - level) - 4);
-        out.writeByte (7);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeCompressedInt (0); // the innermost element: void
+    corvane::test::writeNestedArrays (out, depth);
     out.writeCompressedInt (0); // no children
     return out.getMemoryBlock();
 }
@@ -321,17 +294,9 @@ juce::MemoryBlock nestedArrays (int depth)
 juce::MemoryBlock nestedTrees (int depth)
 {
     juce::MemoryOutputStream out;
-
-    for (int level = 0; level < depth; ++level)
-    {
-        out.writeString (level == 0 ? "JUCEPrivateData" : "t");
-        out.writeCompressedInt (0);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeString ("t");
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (0);
+    corvane::test::writePrivateTreeStart (out, 0);
+    out.writeCompressedInt (1);
+    corvane::test::writeTreeChain (out, depth);
     return out.getMemoryBlock();
 }
 
@@ -339,13 +304,9 @@ juce::MemoryBlock nestedTrees (int depth)
 juce::MemoryBlock hugeArrayClaim()
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (1);
+    corvane::test::writePrivateTreeStart (out, 1);
     out.writeString ("Many");
-    out.writeCompressedInt (30);
-    out.writeByte (7);
-    out.writeCompressedInt (0x7fffffff);
-    out.writeRepeatedByte (0, 24);
+    corvane::test::writeHugeArrayClaim (out);
     return out.getMemoryBlock();
 }
 
@@ -353,8 +314,7 @@ juce::MemoryBlock hugeArrayClaim()
 juce::MemoryBlock hugeChildClaim()
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (0);
+    corvane::test::writePrivateTreeStart (out, 0);
     out.writeCompressedInt (0x7fffffff);
     return out.getMemoryBlock();
 }
@@ -397,14 +357,14 @@ TEST (VST3HostileHost, AForgedWrapperTrailerNeverKeepsThePluginFromItsState)
     };
 
     const Case cases[] = {
-        { "the wrapper's own trailer, host bypass on", withTrailer (pluginBlock, own, sizeOf (own)), true },
+        { "the wrapper's own trailer, host bypass on", withWrapperTrailer (pluginBlock, own), true },
         { "no trailer", pluginBlock, false },
-        { "400,000 nested arrays", withTrailer (pluginBlock, nestedArrays (400000), sizeOf (nestedArrays (400000))), false },
-        { "400,000 nested child trees", withTrailer (pluginBlock, nestedTrees (400000), sizeOf (nestedTrees (400000))), false },
-        { "a 30-byte array claiming 2^31-1 elements", withTrailer (pluginBlock, hugeArrayClaim(), sizeOf (hugeArrayClaim())), false },
-        { "a tree claiming 2^31-1 children", withTrailer (pluginBlock, hugeChildClaim(), sizeOf (hugeChildClaim())), false },
-        { "a size field larger than the block", withTrailer (pluginBlock, own, sizeOf (pluginBlock) + sizeOf (own) + 100), false },
-        { "a size field of 2^40+64", withTrailer (pluginBlock, own, (1ull << 40) + 64), false },
+        { "400,000 nested arrays", withWrapperTrailer (pluginBlock, nestedArrays (400000)), false },
+        { "400,000 nested child trees", withWrapperTrailer (pluginBlock, nestedTrees (400000)), false },
+        { "a 30-byte array claiming 2^31-1 elements", withWrapperTrailer (pluginBlock, hugeArrayClaim()), false },
+        { "a tree claiming 2^31-1 children", withWrapperTrailer (pluginBlock, hugeChildClaim()), false },
+        { "a size field larger than the block", withWrapperTrailer (pluginBlock, own, sizeOf (pluginBlock) + sizeOf (own) + 100), false },
+        { "a size field of 2^40+64", withWrapperTrailer (pluginBlock, own, (1ull << 40) + 64), false },
     };
 
     for (const auto& c : cases)
