@@ -6,11 +6,9 @@
 //
 //   corvane_load_cost <engine rate> [load|plain-decode]
 
+#include "LoadingKit.h"
 #include "PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,34 +21,6 @@
 namespace
 {
 constexpr int numFiles = 64;
-constexpr double fileRate = 44100.0;
-
-juce::Array<juce::File> writeKit (const juce::File& folder)
-{
-    juce::WavAudioFormat wav;
-    juce::AudioBuffer<float> audio (2, (int) fileRate);
-    juce::Array<juce::File> files;
-
-    for (int f = 0; f < numFiles; ++f)
-    {
-        const float peak = 0.1f + 0.8f * (float) f / (float) numFiles;
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-            {
-                const double t = i / fileRate;
-                audio.setSample (c, i, (float) (peak * std::exp (-t / 0.08) * std::sin (2.0 * 3.14159265 * (100.0 + 20.0 * c) * t)));
-            }
-
-        const auto file = folder.getChildFile ("hit_" + juce::String (f).paddedLeft ('0', 3) + ".wav");
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), fileRate, 2, 16, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        files.add (file);
-    }
-
-    return files;
-}
-
 /** The only place a measured load runs. */
 [[gnu::noinline]] bool measuredLoad (NewProjectAudioProcessor& processor, const juce::Array<juce::File>& files)
 {
@@ -91,7 +61,7 @@ int main (int argc, char** argv)
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("corvane-load-cost", {}, false);
     folder.createDirectory();
-    const auto files = writeKit (folder);
+    const auto files = benchkit::writeKit (folder, numFiles);
 
     const bool plain = argc > 2 && std::strcmp (argv[2], "plain-decode") == 0;
     bool loaded = false;

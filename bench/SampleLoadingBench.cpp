@@ -1,7 +1,6 @@
+#include "LoadingKit.h"
 #include "PluginProcessor.h"
 #include "Resampling.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +9,7 @@
 namespace
 {
 constexpr int numFiles = 128;
-constexpr double fileRate = 44100.0;
+using benchkit::fileRate;
 
 /** 128 one-second stereo 16-bit WAV files, written once for the whole run. */
 class SampleFolder
@@ -21,26 +20,7 @@ public:
                     .getNonexistentChildFile ("corvane-bench-samples", {}, false))
     {
         folder.createDirectory();
-        juce::WavAudioFormat wav;
-        juce::AudioBuffer<float> audio (2, (int) fileRate);
-
-        for (int f = 0; f < numFiles; ++f)
-        {
-            const float peak = 0.1f + 0.8f * (float) f / (float) numFiles;
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < audio.getNumSamples(); ++i)
-                {
-                    const double t = i / fileRate;
-                    audio.setSample (c, i, (float) (peak * std::exp (-t / 0.08) * std::sin (2.0 * 3.14159265 * (100.0 + 20.0 * c) * t)));
-                }
-
-            const auto file = folder.getChildFile ("hit_" + juce::String (f).paddedLeft ('0', 3) + ".wav");
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(),
-                                                                                  fileRate, 2, 16, {}, 0));
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-            files.add (file);
-        }
+        files = benchkit::writeKit (folder, numFiles);
     }
 
     ~SampleFolder() { folder.deleteRecursively(); }

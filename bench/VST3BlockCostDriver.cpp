@@ -11,22 +11,19 @@
 //
 //   corvane_vst3_block_cost <1|2 inputs> <block size> [repeats]
 
+#include "DirectProcess.h"
 #include "HostSession.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
-#include <pluginterfaces/vst/ivstprocesscontext.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -83,41 +80,8 @@ class AudioThread
 {
 public:
     AudioThread (Vst::IAudioProcessor& p, int inputs, int blockSize) :
-        processor (p)
+        processor (p), buffers (inputs, blockSize, rate, &changesIn, &changesOut)
     {
-        for (auto& channel : input)
-            channel.assign ((size_t) blockSize, 0.0f);
-
-        for (auto& channel : output)
-            channel.assign ((size_t) blockSize, 0.0f);
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            inputPointers[c] = input[c].data();
-            outputPointers[c] = output[c].data();
-        }
-
-        inputBus.numChannels = inputs;
-        inputBus.channelBuffers32 = inputPointers.data();
-        outputBus.numChannels = 2;
-        outputBus.channelBuffers32 = outputPointers.data();
-
-        context.sampleRate = rate;
-        context.tempo = 120.0;
-        context.timeSigNumerator = 4;
-        context.timeSigDenominator = 4;
-        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
-
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &changesIn;
-        data.outputParameterChanges = &changesOut;
-        data.processContext = &context;
     }
 
     /** The only place measured blocks run. */
@@ -133,29 +97,16 @@ public:
 
     void block()
     {
-        processor.process (data);
-        context.projectTimeSamples += data.numSamples;
+        processor.process (buffers.data);
+        buffers.context.projectTimeSamples += buffers.data.numSamples;
     }
 
-    float outputPeak() const
-    {
-        float peak = 0.0f;
-
-        for (const auto& channel : output)
-            for (const auto sample : channel)
-                peak = std::max (peak, std::abs (sample));
-
-        return peak;
-    }
+    float outputPeak() const { return buffers.outputPeak(); }
 
 private:
     Vst::IAudioProcessor& processor;
-    std::array<std::vector<float>, 2> input, output;
-    std::array<float*, 2> inputPointers {}, outputPointers {};
-    Vst::AudioBusBuffers inputBus {}, outputBus {};
-    Vst::ProcessContext context {};
     NoParameterChanges changesIn, changesOut;
-    Vst::ProcessData data {};
+    corvane::host::DirectProcessBuffers buffers;
 };
 
 struct Result
@@ -180,18 +131,12 @@ Result runSettledSilence (int inputs, int blockSize, const juce::Array<juce::Fil
     session->prepare (rate, blockSize);
 
     // The layers through a state listing them, as a project that reopens loads them.
-    auto xml = corvane::host::decodePluginState (corvane::host::withoutWrapperTrailer (session->getComponentState()));
+    const auto listing = corvane::host::withSampleFiles (corvane::host::withoutWrapperTrailer (session->getComponentState()), layers);
 
-    if (xml == nullptr)
+    if (listing.isEmpty())
         return {};
 
-    juce::StringArray paths;
-
-    for (const auto& f : layers)
-        paths.add (f.getFullPathName());
-
-    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
-    session->setComponentState (corvane::host::encodePluginState (*xml));
+    session->setComponentState (listing);
 
     auto* processor = corvane::host::audioProcessorOf (session->instance());
 

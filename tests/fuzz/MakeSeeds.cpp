@@ -2,6 +2,7 @@
 // The seeds are committed; run this again only to refresh them. The MP3 seeds are encoded
 // with lame, when it is installed.
 
+#include "ForgedWrapperState.h"
 #include "FuzzSupport.h"
 
 #include <cstring>
@@ -61,61 +62,23 @@ void writeBlock (const juce::File& file, const juce::MemoryBlock& block, size_t 
     file.replaceWithData (block.getData(), std::min (size, block.getSize()));
 }
 
-/** A component state as the VST3 wrapper saves it: the plug-in's block, a zero, the private data,
-    a size field (the private data's size unless given) and the magic. */
-juce::MemoryBlock withWrapperTrailer (const juce::MemoryBlock& block, const juce::MemoryBlock& privateData, juce::int64 sizeField = -1)
-{
-    juce::MemoryOutputStream out;
-    out << block;
-    out.writeInt64 (0);
-    out << privateData;
-    out.writeInt64 (sizeField >= 0 ? sizeField : (juce::int64) privateData.getSize());
-    out << "JUCEPrivateData";
-    return out.getMemoryBlock();
-}
-
 /** A forged private tree: the host bypass, an array nested 1,000 deep, an array of 30 bytes
     claiming 2^31-1 elements, and child trees nested 1,000 deep. */
 juce::MemoryBlock forgedPrivateTree()
 {
     constexpr int depth = 1000;
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (3);
+    corvane::test::writePrivateTreeStart (out, 3);
     out.writeString ("Bypass");
     juce::var (true).writeToStream (out);
-
-    // Each level: a 4-byte-form byte count, the array marker, a count of 1.
     out.writeString ("Deep");
-
-    for (int level = 0; level < depth; ++level)
-    {
-        out.writeByte (4);
-        out.writeInt (8 * (depth - level) - 4);
-        out.writeByte (7);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeCompressedInt (0);
-
+    corvane::test::writeNestedArrays (out, depth);
     out.writeString ("Many");
-    out.writeCompressedInt (30);
-    out.writeByte (7);
-    out.writeCompressedInt (0x7fffffff);
-    out.writeRepeatedByte (0, 24);
+    corvane::test::writeHugeArrayClaim (out);
 
+    // Its only child heads a chain of depth + 1 trees.
     out.writeCompressedInt (1);
-
-    for (int level = 0; level < depth; ++level)
-    {
-        out.writeString ("t");
-        out.writeCompressedInt (0);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeString ("t");
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (0);
+    corvane::test::writeTreeChain (out, depth + 1);
     return out.getMemoryBlock();
 }
 } // namespace
@@ -149,9 +112,9 @@ int main (int argc, char** argv)
 
     // Component states with the VST3 wrapper's trailer: forged private data, and a size field far
     // beyond the block.
-    const auto forged = withWrapperTrailer (defaults, forgedPrivateTree());
+    const auto forged = corvane::test::withWrapperTrailer (defaults, forgedPrivateTree());
     writeBlock (states.getChildFile ("forged-trailer-nesting-and-counts"), forged, forged.getSize());
-    const auto farSize = withWrapperTrailer (defaults, {}, (1LL << 40) + 64);
+    const auto farSize = corvane::test::withWrapperTrailer (defaults, {}, (1ULL << 40) + 64);
     writeBlock (states.getChildFile ("forged-trailer-size-beyond-block"), farSize, farSize.getSize());
 
     // The bare XML text, which the fuzzer wraps in a well-formed block.

@@ -2,6 +2,8 @@
 // checks a framework-based host makes: process calls longer than the prepared block, buses handed
 // over incomplete, and component states whose wrapper trailer is forged.
 #include "AllocationGuard.h"
+#include "DirectProcess.h"
+#include "ForgedWrapperState.h"
 #include "HostTestSupport.h"
 #include "SameAudio.h"
 
@@ -60,11 +62,8 @@ juce::AudioBuffer<float> processInBlocks (Vst::IAudioProcessor& processor, const
         for (auto& channel : out)
             outPointers.push_back (channel.data());
 
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = inputChannels;
-        inBus.channelBuffers32 = inPointers.data();
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outPointers.data();
+        auto inBus = corvane::host::busOver (inputChannels, inPointers.data());
+        auto outBus = corvane::host::busOver (2, outPointers.data());
 
         Vst::ProcessContext context {};
         context.sampleRate = rate;
@@ -72,15 +71,7 @@ juce::AudioBuffer<float> processInBlocks (Vst::IAudioProcessor& processor, const
         context.projectTimeSamples = start;
         context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = inputChannels > 0 ? 1 : 0;
-        data.numOutputs = 1;
-        data.inputs = inputChannels > 0 ? &inBus : nullptr;
-        data.outputs = &outBus;
-        data.processContext = &context;
+        auto data = corvane::host::realtimeProcessData (inputChannels > 0 ? &inBus : nullptr, outBus, &context, n);
 
         corvane::test::AllocationGuard guard;
         EXPECT_EQ (processor.process (data), Steinberg::kResultTrue);
@@ -120,14 +111,6 @@ juce::AudioBuffer<float> drumTrack (int channels)
 
     return track;
 }
-
-juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::File& sample)
-{
-    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
-    xml->setAttribute ("selectedSampleFiles", sample.getFullPathName());
-    return corvane::host::encodePluginState (*xml);
-}
-
 } // namespace
 
 TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSizeBlocksWould)
@@ -168,7 +151,7 @@ TEST (VST3HostileHost, ABlockLongerThanThePreparedMaximumSoundsAsThePreparedSize
             if (session == nullptr)
                 return {};
 
-            session->setComponentState (stateListing (*session, sample));
+            session->setComponentState (corvane::host::withSampleFiles (corvane::hosttest::pluginBlock (*session), { sample }));
             auto* processor = corvane::host::audioProcessorOf (session->instance());
             auto* component = processor != nullptr ? componentOf (*processor) : nullptr;
 
@@ -250,25 +233,14 @@ TEST (VST3HostileHost, BusesHandedOverIncompleteOrUnlikeTheArrangementAreNeither
         float* inPointers[2] = { c.nullInputChannel ? nullptr : in[0].data(), in[1].data() };
         float* outPointers[2] = { out[0].data(), c.nullSecondOutput ? nullptr : out[1].data() };
 
-        Vst::AudioBusBuffers inBus {}, outBus {};
-        inBus.numChannels = c.inputChannels;
-        inBus.channelBuffers32 = inPointers;
-        outBus.numChannels = c.outputChannels;
-        outBus.channelBuffers32 = outPointers;
+        auto inBus = corvane::host::busOver (c.inputChannels, inPointers);
+        auto outBus = corvane::host::busOver (c.outputChannels, outPointers);
 
         Vst::ProcessContext context {};
         context.sampleRate = rate;
         context.state = Vst::ProcessContext::kPlaying;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = preparedBlock;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.processContext = &context;
+        auto data = corvane::host::realtimeProcessData (&inBus, outBus, &context, preparedBlock);
 
         float peak = 0.0f;
 
@@ -305,43 +277,15 @@ TEST (VST3HostileHost, BusesHandedOverIncompleteOrUnlikeTheArrangementAreNeither
 
 namespace
 {
-/** A component state: the plug-in's block, then the wrapper's trailer around the given private
-    data (a zero, the data, its size, the magic), with the size field as given. */
-juce::MemoryBlock withTrailer (const juce::MemoryBlock& pluginBlock, const juce::MemoryBlock& privateData, juce::uint64 sizeField)
-{
-    juce::MemoryOutputStream out;
-    out << pluginBlock;
-    out.writeInt64 (0);
-    out << privateData;
-    out.writeInt64 ((juce::int64) sizeField);
-    out << "JUCEPrivateData";
-    return out.getMemoryBlock();
-}
-
-/** A compressed int in its 4-byte form, so its size is known before its value. */
-void writeWideCompressedInt (juce::MemoryOutputStream& out, int value)
-{
-    out.writeByte (4);
-    out.writeInt (value);
-}
+using corvane::test::withWrapperTrailer;
 
 /** The wrapper's private tree with one property holding arrays nested that deep. */
 juce::MemoryBlock nestedArrays (int depth)
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (1);
+    corvane::test::writePrivateTreeStart (out, 1);
     out.writeString ("Deep");
-
-    // Each level: its byte count (5 bytes), the array marker, an element count of 1 (2 bytes).
-    for (int level = 0; level < depth; ++level)
-    {
-        writeWideCompressedInt (out, 8 * (depth - level) - 4);
-        out.writeByte (7);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeCompressedInt (0); // the innermost element: void
+    corvane::test::writeNestedArrays (out, depth);
     out.writeCompressedInt (0); // no children
     return out.getMemoryBlock();
 }
@@ -350,17 +294,9 @@ juce::MemoryBlock nestedArrays (int depth)
 juce::MemoryBlock nestedTrees (int depth)
 {
     juce::MemoryOutputStream out;
-
-    for (int level = 0; level < depth; ++level)
-    {
-        out.writeString (level == 0 ? "JUCEPrivateData" : "t");
-        out.writeCompressedInt (0);
-        out.writeCompressedInt (1);
-    }
-
-    out.writeString ("t");
-    out.writeCompressedInt (0);
-    out.writeCompressedInt (0);
+    corvane::test::writePrivateTreeStart (out, 0);
+    out.writeCompressedInt (1);
+    corvane::test::writeTreeChain (out, depth);
     return out.getMemoryBlock();
 }
 
@@ -368,13 +304,9 @@ juce::MemoryBlock nestedTrees (int depth)
 juce::MemoryBlock hugeArrayClaim()
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (1);
+    corvane::test::writePrivateTreeStart (out, 1);
     out.writeString ("Many");
-    out.writeCompressedInt (30);
-    out.writeByte (7);
-    out.writeCompressedInt (0x7fffffff);
-    out.writeRepeatedByte (0, 24);
+    corvane::test::writeHugeArrayClaim (out);
     return out.getMemoryBlock();
 }
 
@@ -382,8 +314,7 @@ juce::MemoryBlock hugeArrayClaim()
 juce::MemoryBlock hugeChildClaim()
 {
     juce::MemoryOutputStream out;
-    out.writeString ("JUCEPrivateData");
-    out.writeCompressedInt (0);
+    corvane::test::writePrivateTreeStart (out, 0);
     out.writeCompressedInt (0x7fffffff);
     return out.getMemoryBlock();
 }
@@ -426,14 +357,14 @@ TEST (VST3HostileHost, AForgedWrapperTrailerNeverKeepsThePluginFromItsState)
     };
 
     const Case cases[] = {
-        { "the wrapper's own trailer, host bypass on", withTrailer (pluginBlock, own, sizeOf (own)), true },
+        { "the wrapper's own trailer, host bypass on", withWrapperTrailer (pluginBlock, own), true },
         { "no trailer", pluginBlock, false },
-        { "400,000 nested arrays", withTrailer (pluginBlock, nestedArrays (400000), sizeOf (nestedArrays (400000))), false },
-        { "400,000 nested child trees", withTrailer (pluginBlock, nestedTrees (400000), sizeOf (nestedTrees (400000))), false },
-        { "a 30-byte array claiming 2^31-1 elements", withTrailer (pluginBlock, hugeArrayClaim(), sizeOf (hugeArrayClaim())), false },
-        { "a tree claiming 2^31-1 children", withTrailer (pluginBlock, hugeChildClaim(), sizeOf (hugeChildClaim())), false },
-        { "a size field larger than the block", withTrailer (pluginBlock, own, sizeOf (pluginBlock) + sizeOf (own) + 100), false },
-        { "a size field of 2^40+64", withTrailer (pluginBlock, own, (1ull << 40) + 64), false },
+        { "400,000 nested arrays", withWrapperTrailer (pluginBlock, nestedArrays (400000)), false },
+        { "400,000 nested child trees", withWrapperTrailer (pluginBlock, nestedTrees (400000)), false },
+        { "a 30-byte array claiming 2^31-1 elements", withWrapperTrailer (pluginBlock, hugeArrayClaim()), false },
+        { "a tree claiming 2^31-1 children", withWrapperTrailer (pluginBlock, hugeChildClaim()), false },
+        { "a size field larger than the block", withWrapperTrailer (pluginBlock, own, sizeOf (pluginBlock) + sizeOf (own) + 100), false },
+        { "a size field of 2^40+64", withWrapperTrailer (pluginBlock, own, (1ull << 40) + 64), false },
     };
 
     for (const auto& c : cases)

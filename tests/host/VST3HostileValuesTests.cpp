@@ -1,5 +1,6 @@
 // Values no sane host sends, sent the way a host written against the VST3 interfaces alone can:
 // parameter values and sample rates that are not numbers, infinite or absurd.
+#include "DirectProcess.h"
 #include "HostTestSupport.h"
 #include "StaticObject.h"
 
@@ -196,20 +197,10 @@ juce::AudioBuffer<float> processDirectly (Vst::IAudioProcessor& processor, const
         float* inPointers[] = { in.data() + start };
         float* outPointers[] = { out.getWritePointer (0, start), out.getWritePointer (1, start) };
 
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = 1;
-        inputBus.channelBuffers32 = inPointers;
-        outputBus.numChannels = 2;
-        outputBus.channelBuffers32 = outPointers;
+        auto inputBus = corvane::host::busOver (1, inPointers);
+        auto outputBus = corvane::host::busOver (2, outPointers);
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = std::min (blockSize, (int) input.size() - start);
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
+        auto data = corvane::host::realtimeProcessData (&inputBus, outputBus, nullptr, std::min (blockSize, (int) input.size() - start));
         data.inputParameterChanges = start == 0 ? changes : nullptr;
         processor.process (data);
     }

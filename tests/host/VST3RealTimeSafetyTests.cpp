@@ -3,6 +3,7 @@
 // binary's replaced allocator and pthread_mutex_lock (tests/support/), while a DAW's other work
 // goes on.
 #include "AllocationGuard.h"
+#include "DirectProcess.h"
 #include "HostTestSupport.h"
 #include "MutexLockCounter.h"
 #include "StaticObject.h"
@@ -108,49 +109,17 @@ class AudioThreadDriver
 {
 public:
     AudioThreadDriver (Vst::IAudioProcessor& processorIn, int inputChannelsIn) :
-        processor (processorIn), inputChannels (inputChannelsIn)
+        processor (processorIn), inputChannels (inputChannelsIn), buffers (inputChannels, blockSize, rate, &changesIn, &changesOut)
     {
-        for (auto& channel : input)
-            channel.assign (blockSize, 0.0f);
-
-        for (auto& channel : output)
-            channel.assign (blockSize, 0.0f);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            inputPointers[(size_t) c] = input[(size_t) c].data();
-            outputPointers[(size_t) c] = output[(size_t) c].data();
-        }
-
-        inputBus.numChannels = inputChannels;
-        inputBus.channelBuffers32 = inputPointers.data();
-        outputBus.numChannels = 2;
-        outputBus.channelBuffers32 = outputPointers.data();
-
-        context.sampleRate = rate;
-        context.tempo = 120.0;
-        context.timeSigNumerator = 4;
-        context.timeSigDenominator = 4;
-        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
-
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &changesIn;
-        data.outputParameterChanges = &changesOut;
-        data.processContext = &context;
     }
 
     /** One block from the signal at the given position; counts when measuring. */
     void run (const juce::AudioBuffer<float>& signal, int start, bool playing, bool measure)
     {
         for (int c = 0; c < inputChannels; ++c)
-            std::copy_n (signal.getReadPointer (c % signal.getNumChannels(), start), blockSize, input[(size_t) c].data());
+            std::copy_n (signal.getReadPointer (c % signal.getNumChannels(), start), blockSize, buffers.input[(size_t) c].data());
 
+        auto& context = buffers.context;
         context.state = playing ? (context.state | Vst::ProcessContext::kPlaying) : (context.state & ~(Steinberg::uint32) Vst::ProcessContext::kPlaying);
         context.projectTimeSamples = timeInSamples;
         changesOut.clear();
@@ -159,7 +128,7 @@ public:
         {
             AllocationGuard guard;
             MutexLockCounter lockCounter;
-            processor.process (data);
+            processor.process (buffers.data);
             allocations += guard.count();
             frees += guard.frees();
             locks += lockCounter.count();
@@ -167,15 +136,11 @@ public:
         }
         else
         {
-            processor.process (data);
+            processor.process (buffers.data);
         }
 
         changesIn.clear();
-
-        for (const auto& channel : output)
-            for (const auto sample : channel)
-                outputPeak = std::max (outputPeak, std::abs (sample));
-
+        outputPeak = std::max (outputPeak, buffers.outputPeak());
         timeInSamples = playing ? timeInSamples + blockSize : 0;
     }
 
@@ -196,12 +161,8 @@ public:
 private:
     Vst::IAudioProcessor& processor;
     const int inputChannels;
-    std::array<std::vector<float>, 2> input, output;
-    std::array<float*, 2> inputPointers {}, outputPointers {};
-    Vst::AudioBusBuffers inputBus {}, outputBus {};
-    Vst::ProcessContext context {};
     ParamChanges changesIn, changesOut;
-    Vst::ProcessData data {};
+    corvane::host::DirectProcessBuffers buffers;
     Steinberg::int64 timeInSamples = 0;
 };
 
@@ -229,18 +190,7 @@ juce::AudioBuffer<float> hitTrain()
 /** The plug-in's current block with the given files listed: what a DAW restores on undo. */
 juce::MemoryBlock stateListing (corvane::host::HostSession& session, const juce::Array<juce::File>& files)
 {
-    auto xml = corvane::host::decodePluginState (corvane::hosttest::pluginBlock (session));
-
-    if (xml == nullptr)
-        return {};
-
-    juce::StringArray paths;
-
-    for (const auto& f : files)
-        paths.add (f.getFullPathName());
-
-    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
-    return corvane::host::encodePluginState (*xml);
+    return corvane::host::withSampleFiles (corvane::hosttest::pluginBlock (session), files);
 }
 
 Vst::ParamID paramIdOf (corvane::host::HostSession& session, const juce::String& name)

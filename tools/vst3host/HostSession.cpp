@@ -371,6 +371,22 @@ juce::MemoryBlock encodePluginState (const juce::XmlElement& xml)
     return block;
 }
 
+juce::MemoryBlock withSampleFiles (const juce::MemoryBlock& block, const juce::Array<juce::File>& files)
+{
+    auto xml = decodePluginState (block);
+
+    if (xml == nullptr)
+        return {};
+
+    juce::StringArray paths;
+
+    for (const auto& f : files)
+        paths.add (f.getFullPathName());
+
+    xml->setAttribute ("selectedSampleFiles", paths.joinIntoString ("\n"));
+    return encodePluginState (*xml);
+}
+
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
 {
     auto stream = file.createInputStream();

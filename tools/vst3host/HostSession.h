@@ -102,6 +102,10 @@ std::unique_ptr<juce::XmlElement> decodePluginState (const juce::MemoryBlock& bl
 /** The plug-in's block for an XML state, in the layout decodePluginState reads. */
 juce::MemoryBlock encodePluginState (const juce::XmlElement& xml);
 
+/** The plug-in's block with its sample list set to the files (a path a line), as a project that
+    lists them holds it; empty when the block holds no readable state. */
+juce::MemoryBlock withSampleFiles (const juce::MemoryBlock& block, const juce::Array<juce::File>& files);
+
 /** The plug-in's VST3 audio processor behind a hosted instance (the one a DAW's audio thread
     calls), or null. Borrowed: it lives as long as the instance. */
 Steinberg::Vst::IAudioProcessor* audioProcessorOf (juce::AudioPluginInstance& instance);
