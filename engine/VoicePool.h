@@ -93,7 +93,7 @@ private:
     template <std::size_t... slot>
     bool anyActiveIn (std::index_sequence<slot...>) const noexcept
     {
-        return (voices[slot].active | ...);
+        return ((int) voices[slot].active | ...) != 0;
     }
 
     inline void renderVoice (int slot, int from, int to, bool phaseInvert, float* left, float* right) noexcept;
