@@ -1,6 +1,7 @@
-// Runs settled silence through the built bundle's VST3 IAudioProcessor::process, called directly
-// as a DAW's audio thread calls it (its own buffers, a playing transport, empty parameter queues
-// in and out), at 48 kHz and a given block size, and prints the wall-clock cost per input sample.
+// Runs settled silence, or the dense drum track, through the built bundle's VST3
+// IAudioProcessor::process, called directly as a DAW's audio thread calls it (its own buffers, a
+// playing transport, empty parameter queues in and out), at 48 kHz and a given block size, and
+// prints the wall-clock cost per input sample.
 // The measured calls run inside measuredBlocks() only: bench/instructions-per-sample.sh collects
 // there (`valgrind --tool=callgrind --toggle-collect='*measuredBlocks*'`) and counts the process
 // calls it makes, inclusive, so nothing of this host but the call itself is counted.
@@ -8,10 +9,13 @@
 // The instance starts fresh and hears nothing but zeros, so its filters and envelopes hold exact
 // zeros from the start: silence settles even where the arithmetic has no flush-to-zero (under
 // valgrind), unlike silence after a hit, whose envelopes decay through the subnormals there.
+// The dense case plays a second of the drum track unmeasured, then its ten seconds measured; the
+// track is copied into the input buffers between the process calls, outside what is counted.
 //
-//   corvane_vst3_block_cost <1|2 inputs> <block size> [repeats]
+//   corvane_vst3_block_cost <1|2 inputs> <block size> [repeats] [dense]
 
 #include "DirectProcess.h"
+#include "DrumTrack.h"
 #include "HostSession.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor")
@@ -23,6 +27,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -84,19 +89,22 @@ public:
     {
     }
 
-    /** The only place measured blocks run. */
-    [[gnu::noinline]] double measuredBlocks (int blocks)
+    /** The only place measured blocks run; the signal (if any) plays from position on. */
+    [[gnu::noinline]] double measuredBlocks (int blocks, const std::vector<float>* signal = nullptr)
     {
         const auto start = std::chrono::steady_clock::now();
 
         for (int b = 0; b < blocks; ++b)
-            block();
+            block (signal);
 
         return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
     }
 
-    void block()
+    void block (const std::vector<float>* signal = nullptr)
     {
+        if (signal != nullptr)
+            feed (*signal);
+
         processor.process (buffers.data);
         buffers.context.projectTimeSamples += buffers.data.numSamples;
     }
@@ -104,9 +112,26 @@ public:
     float outputPeak() const { return buffers.outputPeak(); }
 
 private:
+    /** The next block of the signal into every input channel, wrapping at its end. */
+    void feed (const std::vector<float>& signal)
+    {
+        const int n = buffers.data.numSamples;
+
+        for (int c = 0; c < buffers.data.inputs[0].numChannels; ++c)
+        {
+            float* in = buffers.data.inputs[0].channelBuffers32[c];
+
+            for (int i = 0; i < n; ++i)
+                in[i] = signal[(position + (std::size_t) i) % signal.size()];
+        }
+
+        position = (position + (std::size_t) n) % signal.size();
+    }
+
     Vst::IAudioProcessor& processor;
     NoParameterChanges changesIn, changesOut;
     corvane::host::DirectProcessBuffers buffers;
+    std::size_t position = 0;
 };
 
 struct Result
@@ -117,7 +142,7 @@ struct Result
     bool ok = false;
 };
 
-Result runSettledSilence (int inputs, int blockSize, const juce::Array<juce::File>& layers)
+Result run (bool dense, int inputs, int blockSize, const juce::Array<juce::File>& layers)
 {
     juce::String error;
     auto session = corvane::host::HostSession::load (juce::File (CORVANE_VST3_BUNDLE), error);
@@ -144,19 +169,22 @@ Result runSettledSilence (int inputs, int blockSize, const juce::Array<juce::Fil
         return {};
 
     AudioThread audio (*processor, inputs, blockSize);
+    const auto track = dense ? benchscenarios::drumTrack() : std::vector<float>();
+    const auto* signal = dense ? &track : nullptr;
 
-    // A second of zeros: the transport's start, the warm-up and a full look-ahead ring.
+    // A second of zeros (the transport's start, the warm-up and a full look-ahead ring), or of
+    // the track (the voices busy).
     for (int b = 0; b < (int) rate / blockSize; ++b)
-        audio.block();
+        audio.block (signal);
 
-    const int blocks = (int) (rate * 2.0) / blockSize;
-    const double nanoseconds = audio.measuredBlocks (blocks);
+    const int blocks = dense ? (int) track.size() / blockSize : (int) (rate * 2.0) / blockSize;
+    const double nanoseconds = audio.measuredBlocks (blocks, signal);
     return { nanoseconds, (long long) blocks * blockSize, audio.outputPeak(), true };
 }
 
 int usage()
 {
-    std::fprintf (stderr, "usage: corvane_vst3_block_cost <1|2 inputs> <block size> [repeats]\n");
+    std::fprintf (stderr, "usage: corvane_vst3_block_cost <1|2 inputs> <block size> [repeats] [dense]\n");
     return 2;
 }
 } // namespace
@@ -169,6 +197,7 @@ int main (int argc, char** argv)
     const int inputs = std::atoi (argv[1]);
     const int blockSize = std::atoi (argv[2]);
     const int repeats = argc > 3 ? std::max (1, std::atoi (argv[3])) : 1;
+    const bool dense = argc > 4 && std::strcmp (argv[4], "dense") == 0;
 
     if ((inputs != 1 && inputs != 2) || blockSize < 1 || blockSize > 8192)
         return usage();
@@ -188,7 +217,7 @@ int main (int argc, char** argv)
 
     for (int r = 0; r < repeats; ++r)
     {
-        result = runSettledSilence (inputs, blockSize, layers);
+        result = run (dense, inputs, blockSize, layers);
 
         if (! result.ok)
             return 1;
@@ -196,7 +225,7 @@ int main (int argc, char** argv)
         best = std::min (best, result.nanoseconds / (double) result.samples);
     }
 
-    std::printf ("scenario=settled-silence inputs=%d block=%d samples=%lld blocks=%lld ns_per_sample=%.3f x_realtime=%.0f output_peak=%g\n",
-                 inputs, blockSize, result.samples, result.samples / blockSize, best, 1.0e9 / (best * rate), (double) result.outputPeak);
+    std::printf ("scenario=%s inputs=%d block=%d samples=%lld blocks=%lld ns_per_sample=%.3f x_realtime=%.0f output_peak=%g\n",
+                 dense ? "dense" : "settled-silence", inputs, blockSize, result.samples, result.samples / blockSize, best, 1.0e9 / (best * rate), (double) result.outputPeak);
     return 0;
 }

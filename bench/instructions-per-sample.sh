@@ -49,19 +49,21 @@ done
 # as a DAW's audio thread does, on a fresh instance that has heard only zeros. Its filters and
 # envelopes hold exact zeros, so silence settles under valgrind too: the count is that of settled
 # silence, and "settled" says so (every measured call ran the engine's settled-silence block).
-# Counted: the calls from the measured loop into the wrapper's process, inclusive (the driver's
-# loop around them is not).
+# The dense rows play the drum track (the in-process dense rows' input), copied into the input
+# buffers between the calls. Counted: the calls from the measured loop into the wrapper's
+# process, inclusive (the driver's loop around them and its copies are not).
 vst3driver="$build/bench/corvane_vst3_block_cost"
 echo
 printf '%-32s %14s %14s %12s %8s\n' "inside the VST3 process call" "instr/sample" "instr/block" "ns/sample" "settled"
 
-for case in "1 64" "2 64" "1 512" "2 512"; do
+for case in "1 64" "2 64" "1 512" "2 512" "1 512 dense" "2 512 dense"; do
     set -- $case
-    native="$("$vst3driver" "$1" "$2" "$repeats")"
+    scenario="${3:-}"
+    native="$("$vst3driver" "$1" "$2" "$repeats" $scenario)"
 
     out="$work/callgrind-vst3.out"
     valgrind --tool=callgrind --toggle-collect='*measuredBlocks*' --compress-strings=no --callgrind-out-file="$out" \
-        "$vst3driver" "$1" "$2" 1 > /dev/null 2> "$work/valgrind.log" || { cat "$work/valgrind.log" >&2; exit 1; }
+        "$vst3driver" "$1" "$2" 1 $scenario > /dev/null 2> "$work/valgrind.log" || { cat "$work/valgrind.log" >&2; exit 1; }
 
     # The inclusive cost line follows each calls= line; calls are counted over the whole run,
     # costs only inside the measured loop. Silence that has settled stays so, so the measured
@@ -80,8 +82,16 @@ for case in "1 64" "2 64" "1 512" "2 512"; do
 
     [ "$calls" -gt 0 ] || { echo "no process call counted" >&2; exit 1; }
     inputs=$([ "$1" = 1 ] && echo mono || echo stereo)
-    printf '%-32s %14.1f %14.0f %14.2f %8s\n' "settled silence $inputs, block $2" \
+    if [ "$scenario" = dense ]; then
+        label="dense $inputs, block $2"
+        settled="-"
+    else
+        label="settled silence $inputs, block $2"
+        settled="$([ "$settledBlocks" -ge "$calls" ] && echo yes || echo no)"
+    fi
+
+    printf '%-32s %14.1f %14.0f %14.2f %8s\n' "$label" \
         "$(awk -v i="$inclusive" -v n="$calls" -v b="$2" 'BEGIN { print i / (n * b) }')" \
         "$(awk -v i="$inclusive" -v n="$calls" 'BEGIN { print i / n }')" \
-        "$(field ns_per_sample "$native")" "$([ "$settledBlocks" -ge "$calls" ] && echo yes || echo no)"
+        "$(field ns_per_sample "$native")" "$settled"
 done
