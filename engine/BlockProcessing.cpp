@@ -295,14 +295,13 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // moved past this block (sequentially consistent, as the publisher's store and count read).
     const auto* set = playingSet.load (std::memory_order_seq_cst);
     const auto raw = readParameters();
+    const int inputs = std::min (numInputs, buffer.getNumChannels()); // the input channels the buffer holds
 
-    if (staysSettledInSilence (raw, set, buffer, numSamples, std::min (numInputs, buffer.getNumChannels())))
+    if (staysSettledInSilence (raw, set, buffer, numSamples, inputs))
     {
         // Nothing the set-up below does can matter to this block: no voice to stop, refresh or
         // start, the filters designed for these same parameters when silence settled.
         voicePool.stopAllIfRequested();
-
-        const int inputs = std::min (numInputs, buffer.getNumChannels());
         recordSilentBlock (buffer.getArrayOfReadPointers(), inputs, numSamples);
         processSettledSilence (settingsFor (raw), buffer, numSamples, inputs, numOutputs);
         return;
@@ -317,7 +316,7 @@ void NewProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (context.hasLayers())
         startPendingAudition (context);
 
-    processSamples (context, buffer, numSamples, std::min (numInputs, buffer.getNumChannels()), numOutputs);
+    processSamples (context, buffer, numSamples, inputs, numOutputs);
 }
 
 void NewProjectAudioProcessor::startPendingAudition (BlockContext& context)
@@ -539,9 +538,10 @@ void NewProjectAudioProcessor::processSamples (BlockContext& context, juce::Audi
 
     const bool zeroInput = numSamples > 0 && allPositiveZero (in, numInputs, numSamples);
     recordInput (in, numInputs, numSamples, zeroInput);
-    const bool restContinues = zeroInput && canContinueRest (context, numInputs);
+    const bool restContinues = zeroInput && canContinueRest (context.parameters, numInputs);
 
-    if (restContinues && settledSilenceShortcut && rest.samples >= ringLength)
+    // Settled, but not taken at the block's entry: an audition was waiting and started no voice.
+    if (restContinues && restHasSettled())
     {
         processSettledSilence (context.settings, buffer, numSamples, numInputs, numOutputs);
         return;
@@ -660,10 +660,10 @@ bool NewProjectAudioProcessor::isFixedPoint (const RestSnapshot& before, int num
 
 // At rest before this block and nothing in the way of staying there: same parameters (so the
 // same settings and filter designs), same input count, no voice started and no hit pending.
-bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int numInputs) const noexcept
+bool NewProjectAudioProcessor::canContinueRest (const corvane::RawParameters& raw, int numInputs) const noexcept
 {
-    if (rest.samples <= 0 || rest.numInputs != numInputs || transientDetector.pending.active
-        || ! sameParameters (rest.parameters, context.parameters))
+    if (rest.samples <= 0 || rest.numInputs != numInputs || transientDetector.hasPendingHit()
+        || ! sameParameters (rest.parameters, raw))
         return false;
 
     return ! voicePool.anyActive();
@@ -674,18 +674,17 @@ bool NewProjectAudioProcessor::canContinueRest (const BlockContext& context, int
 bool NewProjectAudioProcessor::staysSettledInSilence (const corvane::RawParameters& raw, const LayerSet* set,
                                                       const juce::AudioBuffer<float>& buffer, int numSamples, int numInputs) const noexcept
 {
-    if (! settledSilenceShortcut || rest.samples < ringLength || rest.numInputs != numInputs || transientDetector.hasPendingHit()
-        || numSamples <= 0 || ! sameParameters (rest.parameters, raw))
+    if (! restHasSettled() || numSamples <= 0 || ! canContinueRest (raw, numInputs))
         return false;
 
     if (set != nullptr && ! set->layers.empty() && voicePool.isAuditionPending())
         return false;
 
-    return ! voicePool.anyActive() && allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
+    return allPositiveZero (buffer.getArrayOfReadPointers(), numInputs, numSamples);
 }
 
-// A zero block into the host bypass's input record: one that is silent throughout already only
-// moves its write position (recordInput does the same, a call away).
+// A zero block into the host bypass's input record: into a record silent throughout already it
+// only moves the write position, which recordInput's general path also comes to, a call away.
 void NewProjectAudioProcessor::recordSilentBlock (const float* const* in, int numInputs, int numSamples) noexcept
 {
     const int capacity = inputRecord.getNumSamples();

@@ -27,12 +27,6 @@ void NewProjectAudioProcessor::recordInput (const float* const* in, int numInput
         inputRecordChannels = numInputs;
         inputRecordSilent = 0;
     }
-    else if (silent && inputRecordSilent >= capacity)
-    {
-        // Silent throughout already: only the write position moves (every block of settled silence).
-        inputRecordWrite = (int) (((std::int64_t) inputRecordWrite + numSamples) % capacity);
-        return;
-    }
 
     // Only the newest samples stay; a record already silent throughout stays so for silence.
     const int skipped = numSamples - std::min (numSamples, capacity);

@@ -209,7 +209,9 @@ private:
     void writeRings (RingCursor&, int to);
     RestSnapshot takeRestSnapshot() const noexcept;
     bool isFixedPoint (const RestSnapshot& before, int numInputs) const noexcept;
-    bool canContinueRest (const BlockContext&, int numInputs) const noexcept;
+    bool canContinueRest (const corvane::RawParameters&, int numInputs) const noexcept;
+    /** At rest long enough for the shortcut: the look-ahead ring rewritten with rest values since. */
+    bool restHasSettled() const noexcept { return settledSilenceShortcut && rest.samples >= ringLength; }
     bool staysSettledInSilence (const corvane::RawParameters&, const LayerSet*, const juce::AudioBuffer<float>&,
                                 int numSamples, int numInputs) const noexcept;
     void processSettledSilence (const BlockSettings&, juce::AudioBuffer<float>&, int numSamples, int numInputs, int numOutputs);
