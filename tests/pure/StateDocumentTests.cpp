@@ -26,6 +26,17 @@ juce::String dump (const juce::XmlElement& e)
 
     return out + "</>";
 }
+
+/** The document reads as the framework's own parser reads the same text. */
+void expectReadsAsTheFrameworkReads (const juce::String& text)
+{
+    SCOPED_TRACE (text);
+    const auto expected = juce::parseXML (text);
+    const auto read = StateDocument::parse (text);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (dump (*read), dump (*expected));
+}
 } // namespace
 
 TEST (StateDocument, ReadsAStateAsTheFrameworksParserDoes)
@@ -47,15 +58,7 @@ TEST (StateDocument, ReadsAStateAsTheFrameworksParserDoes)
     };
 
     for (const char* body : bodies)
-    {
-        const auto text = declaration + juce::String::fromUTF8 (body).replace ("PATHS", paths);
-        SCOPED_TRACE (text);
-        const auto expected = juce::parseXML (text);
-        const auto read = StateDocument::parse (text);
-        ASSERT_NE (expected, nullptr);
-        ASSERT_NE (read, nullptr);
-        EXPECT_EQ (dump (*read), dump (*expected));
-    }
+        expectReadsAsTheFrameworkReads (declaration + juce::String::fromUTF8 (body).replace ("PATHS", paths));
 }
 
 TEST (StateDocument, AThousandfoldListOfReferencesReadsToTheSameValue)
@@ -191,15 +194,7 @@ TEST (StateDocument, WhatTheFrameworkReadsSafelyIsReadAsItReadsIt)
     };
 
     for (const char* body : bodies)
-    {
-        const auto text = declaration + body;
-        SCOPED_TRACE (text);
-        const auto expected = juce::parseXML (text);
-        const auto read = StateDocument::parse (text);
-        ASSERT_NE (expected, nullptr);
-        ASSERT_NE (read, nullptr);
-        EXPECT_EQ (dump (*read), dump (*expected));
-    }
+        expectReadsAsTheFrameworkReads (declaration + body);
 
     const auto deep = nested (200) + "<P" + attributes (300) + "/>";
     const auto read = StateDocument::parse (declaration + "<R>" + deep + "</R>");
